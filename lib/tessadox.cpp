@@ -90,6 +90,10 @@ int tessadox_options_get(const tessadox_options* options, int option, long long*
     return TESSADOX_OK;
 }
 
+int tessadox_option_count(void) {
+    return option_count;
+}
+
 int tessadox_option_by_name(const char* name) {
     return name == nullptr ? TESSADOX_E_ARGUMENT : option_named(name);
 }

@@ -172,7 +172,10 @@ TEST(ApiOptions, NamesDefaultsAndRanges) {
                                      {0, 0, 256},
                                      {0, 0, LLONG_MAX}};
     options_ptr defaults = options_with({});
-    for (int option = TESSADOX_RESOLUTION; option <= TESSADOX_MAX_STEPS; ++option) {
+    // The count is what clients loop to: every number up to it an option,
+    // none past it.
+    ASSERT_EQ(tessadox_option_count(), TESSADOX_MAX_STEPS);
+    for (int option = TESSADOX_RESOLUTION; option <= tessadox_option_count(); ++option) {
         ASSERT_STREQ(tessadox_option_name(option), names[option]);
         EXPECT_EQ(tessadox_option_by_name(names[option]), option);
         long long fallback = -1, lowest = -1, highest = -1;
@@ -182,7 +185,7 @@ TEST(ApiOptions, NamesDefaultsAndRanges) {
         EXPECT_EQ(highest, expected[option][2]) << names[option];
         EXPECT_EQ(value_of(defaults.get(), option), fallback) << names[option];
     }
-    for (int none : {0, TESSADOX_MAX_STEPS + 1, -1, INT_MAX}) {
+    for (int none : {0, tessadox_option_count() + 1, -1, INT_MAX}) {
         EXPECT_EQ(tessadox_option_name(none), nullptr);
         EXPECT_EQ(tessadox_option_range(none, nullptr, nullptr, nullptr),
                   TESSADOX_E_UNKNOWN_OPTION);

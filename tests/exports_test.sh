@@ -12,8 +12,14 @@ source "$(dirname "$0")/shell_checks.sh"
 
 # "T tessadox_draw@@TESSADOX_3" and, for the version node, "A TESSADOX_3".
 exported=$(nm -D --defined-only "$library" | awk '$2 != "A" {print $3}' | sort)
-declared=$(grep -oE '^TESSADOX_API [^(]*\btessadox_[a-z_]+\(' "$header" |
-  grep -oE 'tessadox_[a-z_]+\($' | tr -d '(' | sed "s/\$/@@TESSADOX_$major/" | sort)
+# A function whose comment says "Since 3.1." sits under TESSADOX_3.1, the
+# node of the minor version that added it.
+declared=$(awk -v major="$major" '
+  /\/\*/ { node = "TESSADOX_" major }
+  match($0, /Since [0-9]+\.[0-9]+\./) { node = "TESSADOX_" substr($0, RSTART + 6, RLENGTH - 7) }
+  /^TESSADOX_API / && match($0, /tessadox_[a-z_]+\(/) {
+    print substr($0, RSTART, RLENGTH - 1) "@@" node
+  }' "$header" | sort)
 [ "$(wc -l <<<"$declared")" -ge 16 ] || fail "too few functions found in $header: $declared"
 [ "$exported" = "$declared" ] ||
   fail "exported and declared differ:$(diff <(echo "$declared") <(echo "$exported") | sed 's/^/  /')"

@@ -14,6 +14,7 @@ source_tree=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=tests/shell_checks.sh
 source "$(dirname "$0")/shell_checks.sh"
 make_work_folder
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 # The same second, the same checksum: a binary that draws differently is not
 # the one that the other tests checked.
@@ -74,8 +75,8 @@ check_command() {
 
 command_files="./bin/tessadox
 ./share/man/man1/tessadox.1.gz"
-library_files="./$libdir/libtessadox.so.3 -> libtessadox.so.3.0
-./$libdir/libtessadox.so.3.0"
+library_files="./$libdir/libtessadox.so.3 -> libtessadox.so.$version
+./$libdir/libtessadox.so.$version"
 # CMake names the targets' file after the build type.
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" | tr '[:upper:]' '[:lower:]')
 development_files="./$libdir/cmake/tessadox/tessadoxConfig.cmake
@@ -140,7 +141,6 @@ if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work
 fi
 # The packages carry the project's version; the command's own version text
 # is older and stays as it is.
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 architecture=$(dpkg --print-architecture)
 made=$(cd "$work/package" && ls ./*.deb | sort | tr '\n' ' ')
 wanted="./libtessadox-dev_${version}_${architecture}.deb ./libtessadox3_${version}_${architecture}.deb ./tessadox_${version}_${architecture}.deb "

@@ -122,6 +122,10 @@ TESSADOX_API int tessadox_options_set(tessadox_options* options, int option, lon
 TESSADOX_API int tessadox_options_get(const tessadox_options* options, int option,
                                       long long* value);
 
+/* How many options there are: they are numbered 1 to this count, with no
+ * gap, so that a client walks them all in one loop. Since 3.1. */
+TESSADOX_API int tessadox_option_count(void);
+
 /* The number of the option named `name` ("resolution" ... "max_steps"), or
  * TESSADOX_E_UNKNOWN_OPTION (TESSADOX_E_ARGUMENT for NULL). */
 TESSADOX_API int tessadox_option_by_name(const char* name);
