@@ -24,10 +24,11 @@ const std::string& stamp_of_now(access_log& log) {
 }
 
 // A client's bytes in the log are escaped, so none moves the cursor of a
-// terminal or splits a line.
-void append_escaped(std::string& out, std::string_view text) {
+// terminal or splits a line; in a request's fields a space is escaped too,
+// so that the fields stay apart.
+void append_escaped(std::string& out, std::string_view text, bool keep_spaces = false) {
     for (unsigned char c : text) {
-        if (c > 0x20 && c < 0x7f && c != '"' && c != '%') {
+        if ((c > 0x20 || (keep_spaces && c == ' ')) && c < 0x7f && c != '"' && c != '%') {
             out += static_cast<char>(c);
         } else {
             char code[4];
@@ -88,6 +89,18 @@ void log_event(access_log& log, std::string_view text) {
     log.pending += stamp_of_now(log);
     log.pending += " tessadox-server: ";
     log.pending += text;
+    log.pending += '\n';
+    write_pending(log);
+}
+
+void log_library_message(access_log& log, std::string_view text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    std::lock_guard hold(log.lock);
+    log.pending += stamp_of_now(log);
+    log.pending += " libmicrohttpd: ";
+    append_escaped(log.pending, text, true);
     log.pending += '\n';
     write_pending(log);
 }

@@ -32,5 +32,9 @@ void log_request(access_log& log, const logged_request& request);
 // A line of the server's own (starting, stopping), written at once.
 void log_event(access_log& log, std::string_view text);
 
+// A message of libmicrohttpd's, escaped as a client's bytes are (it may
+// quote a request), written at once.
+void log_library_message(access_log& log, std::string_view text);
+
 // Writes what the buffer holds.
 void flush_log(access_log& log);

@@ -23,7 +23,9 @@ constexpr char usage_format[] =
     "Serves checksums drawn as pictures over HTTP: GET /v1/<hex>.png.\n"
     "\n"
     "  --listen ADDR:PORT     the address to listen on (default 127.0.0.1:8080;\n"
-    "                         [::1]:8080 for IPv6; port 0 picks a free one)\n"
+    "                         localhost:8080, :8080 for every IPv4 address,\n"
+    "                         [::1]:8080 or [::]:8080 for IPv6; port 0 picks\n"
+    "                         a free one)\n"
     "  --threads N            drawing threads (default %u, the cores)\n"
     "  --queue N              draws that may wait for a thread before new ones\n"
     "                         are answered 503 (default 64)\n"
@@ -31,9 +33,17 @@ constexpr char usage_format[] =
     "                         for -r 1000 by default (%lld); 0: no bound\n"
     "  --cache-bytes N        bytes of answers kept in memory (default 67108864,\n"
     "                         64 MiB); 0: none\n"
-    "  --max-connections N    connections open at once (default 1000)\n"
-    "  --timeout SECONDS      an idle or slow connection is closed after this\n"
-    "                         long (default 10)\n"
+    "  --max-connections N    connections open at once (default 1000); past it\n"
+    "                         the one slowest to send its request is cut\n"
+    "  --max-per-address N    connections open at once from one address\n"
+    "                         (default 16)\n"
+    "  --timeout SECONDS      an idle connection is closed after this long\n"
+    "                         (default 10)\n"
+    "  --header-seconds N     time a request's whole head may take to arrive\n"
+    "                         (default 10)\n"
+    "  --trusted-proxy ADDR   a proxy whose X-Forwarded-For names the client\n"
+    "                         in the log, and whose connections the limit per\n"
+    "                         address does not count; may be repeated\n"
     "  --stop-seconds N       time that requests in flight get to finish after\n"
     "                         SIGTERM or SIGINT (default 10)\n"
     "  -h, --help             print this help and exit\n"
@@ -72,6 +82,11 @@ void read_listen_address(const char* text, server_settings& settings) {
         refuse("--listen takes ADDRESS:PORT", text);
     }
     std::string host(whole.substr(0, colon));
+    if (host == "localhost") {
+        host = "127.0.0.1";
+    } else if (host.empty()) {
+        host = "0.0.0.0";
+    }
     const std::string port_text(whole.substr(colon + 1));
     const auto port = number_in(port_text.c_str(), 0, 65535);
     if (!port) {
@@ -98,11 +113,25 @@ void read_listen_address(const char* text, server_settings& settings) {
     settings.address_size = sizeof(sockaddr_in);
 }
 
+// An address as the log and the connections name it, so that 127.000.0.1
+// or an IPv6 address in another spelling matches.
+std::string address_as_written(const char* text) {
+    unsigned char bytes[sizeof(in6_addr)];
+    char written[INET6_ADDRSTRLEN];
+    for (const int family : {AF_INET, AF_INET6}) {
+        if (inet_pton(family, text, bytes) == 1 &&
+            inet_ntop(family, bytes, written, sizeof written)) {
+            return written;
+        }
+    }
+    refuse("--trusted-proxy takes an IPv4 or IPv6 address", text);
+}
+
 } // namespace
 
 server_settings parse_server_flags(int argc, char** argv) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const long long budget = default_max_steps();
+    const long long budget = steps_at_resolution(1000);
     if (budget <= 0) {
         std::fprintf(stderr, "tessadox-server: the library tells no plotting steps for -r 1000\n");
         std::exit(1);
@@ -114,10 +143,24 @@ server_settings parse_server_flags(int argc, char** argv) {
     settings.max_steps = budget;
     settings.cache_bytes = 64u << 20;
     settings.max_connections = 1000;
+    settings.max_per_address = 16;
     settings.timeout_seconds = 10;
+    settings.header_seconds = 10;
     settings.stop_seconds = 10;
 
-    enum { listen = 256, threads, queue, max_steps, cache_bytes, connections, timeout, stop };
+    enum {
+        listen = 256,
+        threads,
+        queue,
+        max_steps,
+        cache_bytes,
+        connections,
+        per_address,
+        timeout,
+        header,
+        trusted_proxy,
+        stop
+    };
     static const option flags[] = {
         {"listen", required_argument, nullptr, listen},
         {"threads", required_argument, nullptr, threads},
@@ -125,7 +168,10 @@ server_settings parse_server_flags(int argc, char** argv) {
         {"max-steps", required_argument, nullptr, max_steps},
         {"cache-bytes", required_argument, nullptr, cache_bytes},
         {"max-connections", required_argument, nullptr, connections},
+        {"max-per-address", required_argument, nullptr, per_address},
         {"timeout", required_argument, nullptr, timeout},
+        {"header-seconds", required_argument, nullptr, header},
+        {"trusted-proxy", required_argument, nullptr, trusted_proxy},
         {"stop-seconds", required_argument, nullptr, stop},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'v'},
@@ -157,6 +203,17 @@ server_settings parse_server_flags(int argc, char** argv) {
         case connections:
             settings.max_connections = static_cast<unsigned>(number_flag(
                 optarg, 1, 1000000, "--max-connections takes a number from 1 to 1000000"));
+            break;
+        case per_address:
+            settings.max_per_address = static_cast<unsigned>(number_flag(
+                optarg, 1, 1000000, "--max-per-address takes a number from 1 to 1000000"));
+            break;
+        case header:
+            settings.header_seconds = static_cast<unsigned>(
+                number_flag(optarg, 1, 86400, "--header-seconds takes seconds from 1 to 86400"));
+            break;
+        case trusted_proxy:
+            settings.trusted_proxies.push_back(address_as_written(optarg));
             break;
         case timeout:
             settings.timeout_seconds = static_cast<unsigned>(

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct server_settings {
     sockaddr_storage address{};
@@ -15,8 +16,11 @@ struct server_settings {
     long long max_steps = 0;      // plotting steps of one picture; 0: no bound
     std::size_t cache_bytes = 0;
     unsigned max_connections = 0;
-    unsigned timeout_seconds = 0; // of an idle or slow connection
-    unsigned stop_seconds = 0;    // given to requests in flight at SIGTERM
+    unsigned max_per_address = 0;             // connections of one client address
+    unsigned timeout_seconds = 0;             // of an idle connection
+    unsigned header_seconds = 0;              // for a request's whole head
+    std::vector<std::string> trusted_proxies; // addresses as inet_ntop writes them
+    unsigned stop_seconds = 0;                // given to requests in flight at SIGTERM
 };
 
 // The settings the arguments give; after --help or --version, or for a

@@ -16,9 +16,14 @@
 #include "access_log.hpp"
 #include "flags.hpp"
 #include "home_page.hpp"
+#include "request.hpp"
 #include "server.hpp"
 
 namespace {
+
+// The largest picture that the thread for small pictures draws, a side in
+// pixels at the default intensity: a few milliseconds of drawing.
+constexpr int small_resolution = 256;
 
 // The address to listen on, with `port`, or with the port asked for as -1.
 std::string address_text(const server_settings& settings, int port) {
@@ -46,7 +51,8 @@ void let_requests_finish(server_state& state, const sigset_t& stops, unsigned se
     while (state.metrics.in_flight.load() > 0 && std::chrono::steady_clock::now() < deadline) {
         const timespec pause{0, 10'000'000};
         flush_log(state.log);
-        if (sigtimedwait(&stops, nullptr, &pause) > 0) {
+        const int signal = sigtimedwait(&stops, nullptr, &pause);
+        if (signal == SIGTERM || signal == SIGINT) {
             return;
         }
     }
@@ -58,7 +64,7 @@ int main(int argc, char** argv) {
     server_state state;
     state.settings = parse_server_flags(argc, argv);
     state.cache.byte_limit = state.settings.cache_bytes;
-    state.home_page = home_page();
+    state.home_page = home_page(state.settings.max_steps);
 
     // The signals are taken by sigwait below, so every thread started from
     // here on has them blocked; a client gone away is no reason to end.
@@ -66,10 +72,12 @@ int main(int argc, char** argv) {
     sigemptyset(&stops);
     sigaddset(&stops, SIGTERM);
     sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    start_work_queue(state.drawing, state.settings.threads, state.settings.queue_length);
+    start_work_queue(state.drawing, state.settings.threads, state.settings.queue_length,
+                     steps_at_resolution(small_resolution));
     MHD_Daemon* daemon = start_daemon(state);
     if (!daemon) {
         const std::string reason = std::strerror(errno);
@@ -78,14 +86,25 @@ int main(int argc, char** argv) {
         stop_work_queue(state.drawing);
         return 1;
     }
+    const int threads = state.settings.threads;
     log_event(state.log, "listening on " + address_text(state.settings, listening_port(daemon)) +
-                             ", " + std::to_string(state.settings.threads) + " drawing threads");
+                             ", " + std::to_string(threads) + " drawing thread" +
+                             (threads == 1 ? "" : "s") + " and one for pictures up to " +
+                             std::to_string(small_resolution) + " pixels");
 
-    // The access log is written at least every tenth of a second.
+    // The access log is written, and the heads too slow are cut, at least
+    // every tenth of a second. SIGHUP, which asks a service to reopen its
+    // log, finds nothing to reopen: the log is standard error.
+    const auto header_deadline = std::chrono::seconds(state.settings.header_seconds);
     int signal;
     do {
         const timespec tenth{0, 100'000'000};
         signal = sigtimedwait(&stops, nullptr, &tenth);
+        if (signal == SIGHUP) {
+            log_event(state.log, "SIGHUP: the log is standard error, nothing to reopen");
+            signal = -1;
+        }
+        cut_slow_heads(state.connections, header_deadline);
         flush_log(state.log);
     } while (signal < 0);
     log_event(state.log, std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +

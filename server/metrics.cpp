@@ -85,6 +85,24 @@ std::string metrics_text(const server_metrics& metrics, const metrics_extras& ex
              "tessadox_requests_in_flight %lld\n",
              metrics.in_flight.load());
     add_line(text,
+             "# HELP tessadox_draws_shared_total Requests answered by a draw that another "
+             "request started.\n"
+             "# TYPE tessadox_draws_shared_total counter\n"
+             "tessadox_draws_shared_total %llu\n",
+             metrics.draws_shared.load());
+    add_line(text,
+             "# HELP tessadox_connections_refused_total Connections closed at once: too many "
+             "open, or from one address.\n"
+             "# TYPE tessadox_connections_refused_total counter\n"
+             "tessadox_connections_refused_total %llu\n",
+             metrics.connections_refused.load());
+    add_line(text,
+             "# HELP tessadox_heads_cut_total Connections cut while they sent a request's "
+             "head: past its deadline, or to make room.\n"
+             "# TYPE tessadox_heads_cut_total counter\n"
+             "tessadox_heads_cut_total %llu\n",
+             extras.heads_cut);
+    add_line(text,
              "# HELP tessadox_draws_queued Draws running or waiting for a drawing thread.\n"
              "# TYPE tessadox_draws_queued gauge\n"
              "tessadox_draws_queued %zu\n",

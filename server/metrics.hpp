@@ -10,8 +10,10 @@
 
 #include "answer_cache.hpp"
 
-// The statuses the server answers; the last place counts any other.
-inline constexpr std::array<int, 9> counted_statuses = {200, 304, 400, 404, 405, 414, 500, 503, 0};
+// The statuses the server answers, libmicrohttpd's own (400, 414, 431,
+// 505) and 499 for a client gone among them; the last place counts any other.
+inline constexpr std::array<int, 14> counted_statuses = {200, 303, 304, 400, 404, 405, 408,
+                                                         414, 431, 499, 500, 503, 505, 0};
 // The histogram's upper bounds in seconds: a small picture takes a few
 // milliseconds, the largest a good part of a second.
 inline constexpr std::array<double, 12> draw_second_bounds = {
@@ -24,6 +26,8 @@ struct server_metrics {
     std::atomic<unsigned long long> cache_hits{0};
     std::atomic<unsigned long long> cache_misses{0};
     std::atomic<long long> in_flight{0};
+    std::atomic<unsigned long long> draws_shared{0};        // requests that joined a draw
+    std::atomic<unsigned long long> connections_refused{0}; // at once, over a bound
 };
 
 void count_answer(server_metrics& metrics, int status);
@@ -32,5 +36,6 @@ void count_draw(server_metrics& metrics, std::chrono::nanoseconds took);
 struct metrics_extras {
     std::size_t draws_queued; // drawing or waiting for a thread
     cache_size cache;
+    unsigned long long heads_cut; // connections cut while sending a head
 };
 std::string metrics_text(const server_metrics& metrics, const metrics_extras& extras);

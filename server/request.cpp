@@ -3,6 +3,7 @@
 // and value names are the library's own.
 #include "request.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -14,16 +15,6 @@ namespace {
 // and the work bound of a draw.
 bool is_picture_option(int option) {
     return option != TESSADOX_THREADS && option != TESSADOX_MAX_STEPS;
-}
-
-std::vector<int> picture_options() {
-    std::vector<int> options;
-    for (int option = 1; tessadox_option_name(option) != nullptr; ++option) {
-        if (is_picture_option(option)) {
-            options.push_back(option);
-        }
-    }
-    return options;
 }
 
 std::string all_picture_option_names() {
@@ -173,14 +164,48 @@ std::string strong_etag(std::string_view text) {
     return quoted;
 }
 
-std::string normalised_key(const tessadox_options* options, std::string_view checksum) {
+// The checksum's own length, as the library reads it: its digits (all of
+// them hexadecimal here), rounded down to a multiple of 8, from 8 to 128.
+// The library rounds and caps; the floor of 8 is the own length's alone.
+long long own_length(std::size_t digits) {
+    owned_options probe(tessadox_options_new());
+    constexpr long long shortest = 8;
+    if (!probe ||
+        tessadox_options_set(probe.get(), TESSADOX_CHECKSUM_LENGTH,
+                             std::max<long long>(shortest, static_cast<long long>(digits))) < 0) {
+        return 0;
+    }
+    return tessadox_checksum_bytes(probe.get());
+}
+
+// The key names what the draw resolves, not what the URL wrote: the
+// characters read (the digits past them unread, the missing ones 0, as a
+// '0' is), the seed as the generator takes it, the intensity by the steps
+// it makes. URLs that give the same bytes share one key, one ETag and one
+// cache entry.
+std::string resolved_key(const tessadox_options* options, std::string_view hex, long long steps) {
+    long long length = 0;
+    tessadox_options_get(options, TESSADOX_CHECKSUM_LENGTH, &length);
+    const long long read = length == 0 ? own_length(hex.size()) : tessadox_checksum_bytes(options);
+    std::string checksum = lower_case(hex.substr(0, static_cast<std::size_t>(read)));
+    checksum.resize(static_cast<std::size_t>(read), '0');
+
     std::string key(picture_path_prefix);
     for (int option : picture_options()) {
         long long value = 0;
         tessadox_options_get(options, option, &value);
-        key += std::string(tessadox_option_name(option)) + "=" + std::to_string(value) + "/";
+        std::string name = tessadox_option_name(option);
+        if (option == TESSADOX_CHECKSUM_LENGTH) {
+            value = read;
+        } else if (option == TESSADOX_SEED) {
+            value = value % (1ll << 32) == 0 ? 1 : value % (1ll << 32);
+        } else if (option == TESSADOX_INTENSITY) {
+            name = "steps";
+            value = steps;
+        }
+        key += name + "=" + std::to_string(value) + "/";
     }
-    return key + std::string(checksum) + ".png";
+    return key + checksum + ".png";
 }
 
 refusal bad(std::string text) {
@@ -188,6 +213,16 @@ refusal bad(std::string text) {
 }
 
 } // namespace
+
+std::vector<int> picture_options() {
+    std::vector<int> options;
+    for (int option = 1; option <= tessadox_option_count(); ++option) {
+        if (is_picture_option(option)) {
+            options.push_back(option);
+        }
+    }
+    return options;
+}
 
 request_reading read_picture_request(std::string_view path, std::span<const query_parameter> query,
                                      long long max_steps) {
@@ -240,7 +275,7 @@ request_reading read_picture_request(std::string_view path, std::span<const quer
 
     picture_request request;
     request.checksum = lower_case(path);
-    request.key = normalised_key(options.get(), request.checksum);
+    request.key = resolved_key(options.get(), request.checksum, steps);
     request.etag = strong_etag(std::string(tessadox_version()) + " " + request.key);
     request.steps = steps;
     // Each request draws on one thread: the server's threads draw side by side.
@@ -272,10 +307,10 @@ bool none_match_names(std::string_view if_none_match, std::string_view etag) {
     return false;
 }
 
-long long default_max_steps() {
+long long steps_at_resolution(int resolution) {
     owned_options options(tessadox_options_new());
     long long steps = 0;
-    if (!options || tessadox_options_set(options.get(), TESSADOX_RESOLUTION, 1000) < 0 ||
+    if (!options || tessadox_options_set(options.get(), TESSADOX_RESOLUTION, resolution) < 0 ||
         tessadox_plotting_steps(options.get(), &steps) != TESSADOX_OK) {
         return 0;
     }

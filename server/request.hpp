@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "tessadox/tessadox.h"
 
@@ -49,6 +50,10 @@ inline constexpr std::string_view picture_path_prefix = "/v1/";
 // The longest URI the server reads: well above the longest useful one.
 inline constexpr std::size_t longest_uri = 1024;
 
+// The options that change the picture, in the library's order: all but
+// the threads and the work bound, which the server alone sets.
+std::vector<int> picture_options();
+
 // Reads the path below picture_path_prefix and the query parameters into
 // the options of a draw on one thread bounded by max_steps (0: no bound).
 // A path that is no picture's is a 404; a malformed or unknown setting, a
@@ -60,6 +65,8 @@ request_reading read_picture_request(std::string_view path, std::span<const quer
 // for GET; "*" names every answer).
 bool none_match_names(std::string_view if_none_match, std::string_view etag);
 
-// The plotting steps of the largest picture that the command draws with its
-// defaults, -r 1000: the server's budget unless told another.
-long long default_max_steps();
+// The plotting steps of a picture `resolution` pixels a side with the
+// other defaults; 0 if the library tells none. At 1000, the largest that the
+// command draws with its defaults, they are the server's budget unless told
+// another.
+long long steps_at_resolution(int resolution);
