@@ -331,9 +331,13 @@ void end_exchange(void* context, MHD_Connection*, void** per_request,
     if (!record || !record->current) {
         return;
     }
-    if (record->current->status == 0 && ended != MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+    if (ended != MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+        // Taken even when the status is known (a URI answered early), so
+        // that it is not left for another connection.
         const int refused = take_library_refusal(state.connections);
-        record->current->status = refused != 0 ? refused : client_closed;
+        if (record->current->status == 0) {
+            record->current->status = refused != 0 ? refused : client_closed;
+        }
     }
     end_request(state, *record);
     await_next_head(state.connections, *record);

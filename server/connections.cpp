@@ -22,7 +22,13 @@ const char* reason_of(int status) {
 // libmicrohttpd's, which sees the end and closes it itself.
 void cut(connection_record& record, int status, const std::string& line) {
     record.cut = true;
-    if (record.current && record.current->status == 0) {
+    if (!record.current) {
+        // Between requests, or before a request's first line: nothing to
+        // answer, as when the idle timeout closes a connection.
+        shutdown(record.socket, SHUT_RDWR);
+        return;
+    }
+    if (record.current->status == 0) {
         record.current->status = status;
     }
     answer_on_socket(record.socket, status, line);

@@ -107,13 +107,16 @@ int main(int argc, char** argv) {
         cut_slow_heads(state.connections, header_deadline);
         flush_log(state.log);
     } while (signal < 0);
-    log_event(state.log, std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                             ", " + std::to_string(state.metrics.in_flight.load()) +
-                             " requests in flight");
+    // Said once the listener is closed, so that whoever reads it knows new
+    // connections are refused.
     const MHD_socket listener = MHD_quiesce_daemon(daemon);
     if (listener != MHD_INVALID_SOCKET) {
         close(listener);
     }
+    const long long in_flight = state.metrics.in_flight.load();
+    log_event(state.log, std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                             ", " + std::to_string(in_flight) + " request" +
+                             (in_flight == 1 ? "" : "s") + " in flight");
     let_requests_finish(state, stops, state.settings.stop_seconds);
 
     // Past the deadline the draws still running stop; each is answered 503,

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""tessadox-server on the loopback, through curl: the golden vectors, the
-headers, HEAD and 304, each refusal, equivalent URLs, the budget, the pages,
-the graceful stop with a slow request in flight, 500 idle connections, and
-two servers behind nginx with the configuration that the package ships.
-Every server listens on 127.0.0.1 at a port the kernel picks.
+"""tessadox-server on the loopback, through curl and raw sockets: the golden
+vectors, the headers, HEAD and 304, each refusal (libmicrohttpd's own
+included), equivalent URLs, the budget, the pages, the graceful stop with a
+slow request in flight, idle and slow clients from many addresses, draws
+shared and draws abandoned, and two servers behind nginx with the
+configuration that the package ships, under a flood. Every server listens
+on the loopback at a port the kernel picks. The tests wait on the server's
+log, its sockets and its processes, never on the clock.
 
 usage: server_test.py SERVER TESSADOX VECTORS_JSON GROUP
-  GROUP: http | stop | abandon | idle | nginx
+  GROUP: http | stop | abandon | idle | strangers | fair | nginx
 """
 import hashlib
+import http.client
 import json
 import os
 import re
@@ -38,43 +42,56 @@ def expect(condition, what):
 class Server:
     """A server on a free loopback port; its standard error is kept line by line."""
 
-    def __init__(self, *flags):
+    def __init__(self, *flags, listen="127.0.0.1:0"):
         self.process = subprocess.Popen(
-            [server_binary, "--listen", "127.0.0.1:0", *flags],
+            [server_binary, "--listen", listen, *flags],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.lines = []
+        self.ended = False
+        self.changed = threading.Condition()
         first = self.process.stderr.readline()
-        found = re.search(r"listening on 127\.0\.0\.1:(\d+)", first)
+        found = re.search(r"listening on ([0-9.]+):(\d+)", first)
         if not found:
             self.process.kill()
             raise SystemExit(f"the server did not start: {first!r}")
-        self.port = int(found.group(1))
+        self.first_line = first
+        self.port = int(found.group(2))
         self.base = f"http://127.0.0.1:{self.port}"
         threading.Thread(target=self._keep_lines, daemon=True).start()
 
     def _keep_lines(self):
         for line in self.process.stderr:
-            self.lines.append(line)
+            with self.changed:
+                self.lines.append(line)
+                self.changed.notify_all()
+        with self.changed:
+            self.ended = True
+            self.changed.notify_all()
 
-    def logged(self, text):
-        """The lines of the log that hold `text`, once the server has written
-        what it buffers (at least every tenth of a second)."""
-        time.sleep(0.3)
-        return [line for line in list(self.lines) if text in line]
+    def logged(self, text, count=1):
+        """The lines of the log that hold `text`, once there are `count` of
+        them (or the log has ended)."""
+        def matching():
+            return [line for line in self.lines if text in line]
+        with self.changed:
+            self.changed.wait_for(lambda: self.ended or len(matching()) >= count)
+            return matching()
 
     def metric(self, name):
         status, _, body = get(self.base + "/metrics")
         found = re.search(rf"^{re.escape(name)} (\S+)$", body.decode(), re.M)
         return float(found.group(1)) if status == 200 and found else None
 
-    def stop(self, seconds=10):
+    def wait_for_metric(self, name, wanted):
+        """Asks /metrics until `name` is `wanted`: each ask is a round trip."""
+        while self.process.poll() is None and self.metric(name) != wanted:
+            pass
+        return self.metric(name) == wanted
+
+    def stop(self):
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
-        try:
-            return self.process.wait(seconds)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            return None
+        return self.process.wait()
 
 
 def curl(url, *options, seconds=20):
@@ -196,6 +213,11 @@ def test_picture_headers(server):
     expect(server.metric("tessadox_draw_seconds_count") == draws, "a 304 drew")
     status, _, _ = get(fresh, "-H", 'If-None-Match: "another"')
     expect(status == 200, f"another ETag: status {status}")
+    # Two If-None-Match lines count as one list.
+    status, _, _ = get(fresh, "-H", 'If-None-Match: "another"', "-H",
+                       "If-None-Match: " + fresh_headers.get("etag", "?"))
+    expect(status == 304, f"the ETag on a second If-None-Match line: status {status}")
+    expect(headers.get("access-control-allow-origin") == "*", "a picture without CORS")
 
 
 def test_equivalent_urls(server):
@@ -213,6 +235,23 @@ def test_equivalent_urls(server):
                "/v1/abcdef12.png?resolution=40&color_mode=gray")]
     tags = {headers.get("etag") for _, headers, _ in others} | {answers[0][1].get("etag")}
     expect(len(tags) == 4, "different pictures share an ETag")
+    # What the draw resolves alike: the seed modulo 2^32 and 0 as 1, the
+    # characters read, an intensity whose steps are equal. Equal bytes, one
+    # ETag, one entry in the cache.
+    for name, urls in (
+            ("seed", ["/v1/abcdef12.png?resolution=40&seed=" + seed
+                      for seed in ("0", "1", "4294967296")]),
+            ("checksum_length", ["/v1/9e107d9d372bb6826bd81d3542a419d6.png?resolution=40"
+                                 "&checksum_length=" + length for length in ("0", "32", "39")]),
+            ("intensity", ["/v1/abcdef12.png?resolution=41&intensity=" + intensity
+                           for intensity in ("0", "-1", "1")])):
+        entries = server.metric("tessadox_cache_entries")
+        answers = [get(server.base + url) for url in urls]
+        expect(len({body for _, _, body in answers}) == 1, f"{name}: the bytes differ")
+        expect(len({headers.get("etag") for _, headers, _ in answers}) == 1,
+               f"{name}: equal bytes, yet ETags {[h.get('etag') for _, h, _ in answers]}")
+        expect(server.metric("tessadox_cache_entries") - entries <= 1,
+               f"{name}: more than one cache entry for one picture")
     # Values that the library replaces name the picture of their replacement
     # (seen in the ETags of 304s, without drawing).
     for replaced, replacement in (("resolution=1500", "resolution=1000"),
@@ -323,12 +362,23 @@ def test_pages(server):
     expect(len(server.logged('"GET /healthz HTTP/1.1" 200 3 ')) == 1,
            "no access-log line for /healthz")
 
+    # The form sends the browser on to the picture's URL: a line of
+    # sha256sum's is taken for its checksum.
+    status, headers, _ = get(server.base + "/draw?checksum=ABCDEF12%20%20file.txt"
+                             "&resolution=48&color_mode=areas&background=")
+    expect(status == 303 and headers.get("location") ==
+           "/v1/ABCDEF12.png?resolution=48&color_mode=areas", f"the form: {status} {headers}")
+    status, _, _ = get(server.base + "/draw?checksum=hello%20world")
+    expect(status == 400, f"the form with no checksum: {status}")
+
 
 FLAG_REFUSALS = [
     # arguments, status, words on standard error
     (["--threads", "0"], 2, "--threads takes a number from 1 to 256, not '0'"),
     (["--threads", "2x"], 2, "not '2x'"),
-    (["--listen", "localhost:80"], 2, "--listen takes an IPv4 address"),
+    (["--listen", "host.example:80"], 2, "--listen takes an IPv4 address"),
+    (["--trusted-proxy", "proxy.example"], 2, "--trusted-proxy takes an IPv4 or IPv6 address"),
+    (["--header-seconds", "0"], 2, "--header-seconds takes seconds from 1"),
     (["--listen", "127.0.0.1:65536"], 2, "a port from 0 to 65535"),
     (["--cache-bytes", "-1"], 2, "--cache-bytes takes a number of 0 or more"),
     (["--timeout", "0"], 2, "--timeout takes seconds from 1"),
@@ -388,17 +438,12 @@ def start_slow_request(server, intensity):
     slow = subprocess.Popen(["curl", "-sS", "--max-time", "120", "-o", "-", "-w", "\n%{http_code}",
                              f"{server.base}/v1/{SLOW_CHECKSUM}.png?resolution=1000"
                              f"&intensity={intensity}"], stdout=subprocess.PIPE)
-    for _ in range(500):
-        if server.metric("tessadox_draws_queued") == 1:
-            break
-        time.sleep(0.01)
-    else:
-        fail("the slow draw never started")
+    expect(server.wait_for_metric("tessadox_draws_queued", 1), "the slow draw never started")
     return slow
 
 
 def slow_answer(slow):
-    out, _ = slow.communicate(timeout=60)
+    out, _ = slow.communicate()
     body, _, status = out.rpartition(b"\n")
     return int(status or 0), body
 
@@ -413,12 +458,12 @@ def test_stop():
     status, headers, body = get(server.base + "/v1/abc.png")
     expect(status == 503 and headers.get("retry-after") == "1", f"busy: status {status} {body!r}")
     server.process.send_signal(signal.SIGTERM)
-    time.sleep(0.2)
+    # Said once the listener is closed.
+    stopping = "".join(server.logged("stopping on SIGTERM"))
     refused, _, _ = get(server.base + "/healthz")
     expect(refused == 0, f"a new request after SIGTERM was answered {refused}")
     status, body = slow_answer(slow)
-    stopping = "".join(server.logged("stopping on SIGTERM"))
-    expect(re.search(r"SIGTERM, [1-9]\d* requests in flight", stopping),
+    expect(re.search(r"SIGTERM, [1-9]\d* requests? in flight", stopping),
            f"the slow request was not in flight at SIGTERM: {stopping!r}")
     expect(status == 200, f"the slow request in flight got {status}")
     expect(body == command_png(SLOW_CHECKSUM, 0, ["-r", "1000", "-i", str(intensity)]),
@@ -467,104 +512,357 @@ def test_idle():
         expect(server.stop() == 0, "the server did not stop with status 0")
 
 
+def raw_answer(port, data, source="127.0.0.1"):
+    """What the server sends back for `data`, read until it closes."""
+    answer = b""
+    with socket.create_connection(("127.0.0.1", port), source_address=(source, 0)) as connection:
+        connection.sendall(data)
+        try:
+            while chunk := connection.recv(65536):
+                answer += chunk
+        except ConnectionResetError:
+            pass
+    return answer
+
+
+LIBRARY_REFUSALS = [
+    # what, request, status; the first two within the URI bound, split into
+    # a parameter for every two bytes
+    ("500 parameters", b"GET /v1/abcd.png?" + b"&".join([b"a"] * 500) + b" HTTP/1.1\r\n"
+     b"Host: x\r\n\r\n", 400),
+    ("2000 parameters", b"GET /v1/abcd.png?" + b"&".join([b"a"] * 2000) + b" HTTP/1.1\r\n"
+     b"Host: x\r\n\r\n", 414),
+    ("a URI of 400 kB", b"GET /v1/abcd.png?" + b"x" * 400000 + b" HTTP/1.1\r\nHost: x\r\n\r\n",
+     414),
+    ("a header of 400 kB", b"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + b"y" * 400000 + b"\r\n\r\n",
+     431),
+    ("HTTP/2.0", b"GET / HTTP/2.0\r\nHost: x\r\n\r\n", 505),
+    ("a header without a colon", b"GET / HTTP/1.1\r\nHost: x\r\nno colon\r\n\r\n", 400),
+]
+
+
+def test_library_refusals(server):
+    # Each answered with its status, logged with it and counted; none left
+    # in flight.
+    before = {status: server.metric(f'tessadox_requests_total{{status="{status}"}}')
+              for _, _, status in LIBRARY_REFUSALS}
+    for what, request, status in LIBRARY_REFUSALS:
+        answer = raw_answer(server.port, request)
+        expect(answer.startswith(f"HTTP/1.1 {status} ".encode()),
+               f"{what}: answered {answer[:40]!r}, wanted {status}")
+        head, _, body = answer.partition(b"\r\n\r\n")
+        expect(body.count(b"\n") <= 1, f"{what}: a body of more than one line")
+    for status in set(before):
+        wanted = sum(1 for _, _, s in LIBRARY_REFUSALS if s == status)
+        lines = server.logged(f'" {status} ', wanted)
+        expect(len(lines) >= wanted, f"{len(lines)} log lines with {status}, wanted {wanted}")
+        counted = server.metric(f'tessadox_requests_total{{status="{status}"}}') - before[status]
+        expect(counted == wanted, f"{counted} counted as {status}, wanted {wanted}")
+    expect(server.metric("tessadox_requests_in_flight") == 1,
+           "a refused request stayed in flight")  # the one asking
+
+
+def test_messages_escaped(server):
+    # libmicrohttpd's messages: stamped and named; no client's byte moves a
+    # terminal's cursor or starts a line of its own.
+    raw_answer(server.port, b"GET /%1B[31mRED%0AFORGED-LINE HTTP/1.1\r\nHost: x\r\n"
+               b"Connection: close\r\n\r\n")
+    raw_answer(server.port, b"GET /\x1b[31mRED HTTP/2.0\r\nHost: x\r\n\r\n")
+    server.logged('" 505 ', 2)
+    lines = server.logged("libmicrohttpd: ")
+    expect(lines and all(re.match(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ libmicrohttpd: ", line)
+                         for line in lines), f"libmicrohttpd's lines unstamped: {lines[:2]}")
+    expect(not any("\x1b" in line or line.startswith("FORGED") for line in server.lines),
+           "a client's bytes reached the log raw")
+
+
+def test_sighup(server):
+    server.process.send_signal(signal.SIGHUP)
+    expect(server.logged("SIGHUP"), "no line for SIGHUP")
+    status, _, _ = get(server.base + "/healthz")
+    expect(status == 200 and server.process.poll() is None, "SIGHUP ended the server")
+
+
+def test_listen_forms():
+    for listen, address in (("localhost:0", "127.0.0.1"), (":0", "0.0.0.0")):
+        server = Server(listen=listen)
+        expect(f"listening on {address}:" in server.first_line, f"{listen}: {server.first_line}")
+        expect(server.first_line.count("drawing thread") == 1, server.first_line)
+        server.stop()
+    one = Server("--threads", "1")
+    expect("1 drawing thread and" in one.first_line, f"no singular: {one.first_line!r}")
+    one.stop()
+
+
+def test_trusted_proxy():
+    server = Server("--trusted-proxy", "127.0.0.1")
+    try:
+        for source in ("127.0.0.1", "127.0.0.2"):
+            raw_answer(server.port, b"GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                       b"X-Forwarded-For: 198.51.100.9, 203.0.113.7\r\n\r\n", source)
+        server.logged('"GET /healthz ', 2)
+        expect(len(server.logged(' 203.0.113.7 "GET /healthz ')) == 1 and
+               len(server.logged(' 127.0.0.2 "GET /healthz ')) == 1,
+               "X-Forwarded-For was not taken from the trusted proxy alone")
+    finally:
+        server.stop()
+
+
+def slow_heads(port, addresses, each):
+    """Connections that send the start of a head and no more, `each` from
+    every address; those refused at once are left out."""
+    held = []
+    for address in addresses:
+        for _ in range(each):
+            connection = socket.create_connection(("127.0.0.1", port),
+                                                  source_address=(address, 0))
+            connection.sendall(b"GET /v1/abc.png HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+            held.append(connection)
+    return held
+
+
+def ended(connection):
+    """What the server sent on `connection` before closing it."""
+    answer = b""
+    try:
+        while chunk := connection.recv(4096):
+            answer += chunk
+    except ConnectionResetError:
+        pass
+    connection.close()
+    return answer
+
+
+def test_slow_clients():
+    # 300 connections from 100 addresses sending heads that never end,
+    # with room for 200: a new client still gets its picture, the slowest
+    # heads are cut for it, and every slow one ends with a 408 at its
+    # deadline, not the idle timeout's.
+    server = Server("--header-seconds", "2", "--timeout", "600", "--max-connections", "200",
+                    "--max-per-address", "3")
+    held = []
+    try:
+        addresses = [f"127.0.0.{i}" for i in range(2, 102)]
+        held = slow_heads(server.port, addresses, 3)
+        # A fourth from one address is closed at once (the last address's:
+        # the first ones' were cut to make room).
+        extra = slow_heads(server.port, addresses[-1:], 1)[0]
+        expect(ended(extra) == b"", "a connection over the bound of its address was answered")
+        status, _, body = curl(server.base + "/v1/9e107d9d.png?resolution=64",
+                               "--interface", "127.0.0.200")
+        expect(status == 200 and body == command_png("9e107d9d", 0, ["-l", "8", "-r", "64"]),
+               f"a new client beside 300 slow heads: status {status}")
+        answers = [ended(connection) for connection in held]
+        timed_out = sum(answer.startswith(b"HTTP/1.1 408 ") for answer in answers)
+        expect(timed_out == len(held), f"{timed_out} of {len(held)} slow heads were answered 408")
+        expect(server.metric("tessadox_heads_cut_total") >= len(held), "heads cut not counted")
+        expect(server.metric("tessadox_connections_refused_total") >= 1, "refusal not counted")
+    finally:
+        for connection in held:
+            connection.close()
+        expect(server.stop() == 0, "the server did not stop with status 0")
+
+
+def test_strangers():
+    server = Server()
+    try:
+        test_library_refusals(server)
+        test_messages_escaped(server)
+        test_sighup(server)
+    finally:
+        expect(server.stop() == 0, "the server did not stop with status 0")
+    test_listen_forms()
+    test_trusted_proxy()
+    test_slow_clients()
+
+
+def asked_and_closed(server, url):
+    """A request sent on a socket that is then closed, its answer unread."""
+    connection = socket.create_connection(("127.0.0.1", server.port))
+    connection.sendall(f"GET {url} HTTP/1.1\r\nHost: x\r\n\r\n".encode())
+    return connection
+
+
+def test_fair():
+    # One drawing thread for any picture, busy with a slow one: small
+    # pictures still come at once; requests whose clients left are not
+    # drawn; twenty asking for one picture make one draw.
+    server = Server("--threads", "1", "--queue", "8", "--max-steps", "0", "--max-per-address",
+                    "64")
+    try:
+        intensity = slow_intensity(server)
+        draws = server.metric("tessadox_draw_seconds_count")
+        slow = start_slow_request(server, intensity)
+
+        left = [asked_and_closed(server, f"/v1/{i:08x}dead.png?resolution=600") for i in range(3)]
+        expect(server.wait_for_metric("tessadox_draws_queued", 4), "the abandoned never queued")
+        for connection in left:
+            connection.close()
+
+        shared_url = f"{server.base}/v1/5ba7ed5ba7ed.png?resolution=500"
+        sharing = [subprocess.Popen(["curl", "-sS", "-o", "-", shared_url],
+                                    stdout=subprocess.PIPE) for _ in range(20)]
+        expect(server.wait_for_metric("tessadox_draws_shared_total", 19),
+               "twenty asking for one picture did not share one draw")
+
+        status, _, body = get(server.base + "/v1/0badf00d.png?resolution=32")
+        expect(status == 200 and slow.poll() is None,
+               f"a small picture waited behind large ones: {status}, slow done: {slow.poll()}")
+
+        status, _ = slow_answer(slow)
+        expect(status == 200, f"the slow draw: {status}")
+        pictures = {process.communicate()[0] for process in sharing}
+        expect(len(pictures) == 1 and pictures.pop()[:4] == b"\x89PNG", "the shared answers")
+        expect(len(server.logged('" 499 ', 3)) == 3, "the abandoned requests were not logged 499")
+        # The slow one, the small one, the shared one: no abandoned one.
+        expect(server.wait_for_metric("tessadox_draws_queued", 0), "draws left queued")
+        drawn = server.metric("tessadox_draw_seconds_count") - draws
+        expect(drawn == 3, f"{drawn} draws, wanted 3: an abandoned request was drawn")
+
+        # A draw running when its client leaves stops: logged 499, not drawn.
+        gone = asked_and_closed(server, f"/v1/{SLOW_CHECKSUM}.png?resolution=1000"
+                                        f"&intensity={intensity + 1}")
+        expect(server.wait_for_metric("tessadox_draws_queued", 1), "the draw did not start")
+        gone.close()
+        expect(len(server.logged('" 499 ', 4)) == 4, "the stopped draw was not logged 499")
+        expect(server.wait_for_metric("tessadox_draws_queued", 0), "the draw went on")
+        expect(server.metric("tessadox_draw_seconds_count") - draws == 3,
+               "the draw whose client left was finished")
+    finally:
+        expect(server.stop() == 0, "the server did not stop with status 0")
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
 
 
-def start_nginx(folder, ports):
-    """nginx on a free port with server/nginx/tessadox-server.conf, its
-    upstream turned to `ports`, everything it writes in `folder`."""
-    shipped = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "server", "nginx",
-                           "tessadox-server.conf")
-    with open(shipped) as text:
-        site = text.read()
-    upstream = "".join(f"    server 127.0.0.1:{port} max_fails=1 fail_timeout=5s;\n"
-                       for port in ports)
-    site, count = re.subn(r"(    server 127\.0\.0\.1:\d+ [^\n]*\n)+", upstream, site)
-    expect(count == 1, "the shipped configuration has no upstream servers to replace")
-    port = free_port()
-    site = site.replace("listen 127.0.0.1:8080;", f"listen 127.0.0.1:{port};")
-    site = site.replace("/var/cache/nginx/tessadox", os.path.join(folder, "cache"))
-    with open(os.path.join(folder, "tessadox.conf"), "w") as text:
+SHIPPED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "server", "nginx",
+                       "tessadox-server.conf")
+DEBIAN_NGINX = "/etc/nginx/nginx.conf"
+
+
+def nginx_configuration(folder, site):
+    """Debian's own nginx.conf with its conf.d holding `site` alone, its pid
+    file and logs in `folder`: what the README's steps make, beside the
+    system's own nginx and without its default site."""
+    with open(DEBIAN_NGINX) as text:
+        main = text.read()
+    os.makedirs(os.path.join(folder, "conf.d"), exist_ok=True)
+    with open(os.path.join(folder, "conf.d", "tessadox.conf"), "w") as text:
         text.write(site)
-    temporary = "".join(f"    {kind}_temp_path {folder}/{kind};\n"
-                        for kind in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
-    with open(os.path.join(folder, "nginx.conf"), "w") as text:
-        text.write(("user root;\n" if os.geteuid() == 0 else "") +
-                   f"worker_processes 1;\npid {folder}/nginx.pid;\nerror_log {folder}/error.log;\n"
-                   "events { worker_connections 512; }\n"
-                   f"http {{\n    access_log {folder}/access.log;\n{temporary}"
-                   f"    include {folder}/tessadox.conf;\n}}\n")
-    nginx = subprocess.Popen(["nginx", "-e", f"{folder}/error.log", "-c",
-                              f"{folder}/nginx.conf", "-p", folder, "-g", "daemon off;"])
-    for _ in range(200):
+    main = main.replace("/etc/nginx/conf.d/", f"{folder}/conf.d/")
+    main = re.sub(r"^\s*include /etc/nginx/sites-enabled/\*;\n", "", main, flags=re.M)
+    main = re.sub(r"^pid [^;]*;", f"pid {folder}/nginx.pid;", main, flags=re.M)
+    main = main.replace("/var/log/nginx/", f"{folder}/")
+    path = os.path.join(folder, "nginx.conf")
+    with open(path, "w") as text:
+        text.write(main)
+    return path
+
+
+def start_nginx(folder, ports):
+    """nginx as the README's steps start it with the shipped configuration:
+    `nginx -t` on it exactly, then run with its ports turned to free ones."""
+    with open(SHIPPED) as text:
+        shipped = text.read()
+    check = subprocess.run(["nginx", "-t", "-c", nginx_configuration(folder, shipped)],
+                           capture_output=True, text=True)
+    expect(check.returncode == 0, f"nginx -t on the shipped configuration: {check.stderr}")
+    site, servers = re.subn(r"server 127\.0\.0\.1:\d+ ", lambda _: "server 127.0.0.1:%d " %
+                            ports.pop(0), shipped)
+    expect(servers == 2, "the shipped configuration has not two upstream servers")
+    port = free_port()
+    site, listens = re.subn(r"listen \d+;", f"listen 127.0.0.1:{port};", site)
+    expect(listens == 1, "the shipped configuration has no `listen PORT;`")
+    # Started as a daemon: nginx's first process ends once it listens.
+    started = subprocess.run(["nginx", "-c", nginx_configuration(folder, site)],
+                             capture_output=True, text=True)
+    if started.returncode != 0:
+        raise SystemExit("nginx did not start: " + started.stderr)
+    return f"http://127.0.0.1:{port}"
+
+
+def stop_nginx(folder):
+    with open(os.path.join(folder, "nginx.pid")) as text:
+        os.kill(int(text.read()), signal.SIGQUIT)
+
+
+def flood(front, source, stop, statuses):
+    """Large misses from `source`, one after the other, until `stop`."""
+    host, port = front[len("http://"):].split(":")
+    i = 0
+    while not stop.is_set():
+        i += 1
         try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return nginx, f"http://127.0.0.1:{port}"
+            connection = http.client.HTTPConnection(host, int(port), source_address=(source, 0))
+            connection.request("GET", f"/v1/{i:06x}{source.split('.')[-1]:0>3}f100d.png"
+                                      "?resolution=1000")
+            statuses.append(connection.getresponse().status)
+            connection.close()
         except OSError:
-            time.sleep(0.02)
-    nginx.kill()
-    raise SystemExit("nginx did not start: " + open(f"{folder}/error.log").read())
-
-
-def pictures_asked(server, start):
-    """Requests in the server's log so far whose URI begins with `start`."""
-    return sum(1 for line in list(server.lines) if f'"GET {start}' in line)
+            statuses.append(0)
 
 
 def test_nginx():
-    first, second = Server(), Server()
+    if os.geteuid() != 0:
+        print("server nginx: skipped, nginx runs as root here as Debian's does")
+        return
+    first = Server("--trusted-proxy", "127.0.0.1", "--queue", "4")
+    second = Server("--trusted-proxy", "127.0.0.1", "--queue", "4")
     folder = tempfile.mkdtemp()
-    nginx, front = start_nginx(folder, [first.port, second.port])
+    front = start_nginx(folder, [first.port, second.port])
     try:
-        # The cache: a picture asked twice reaches a server once.
-        path = "/v1/9e107d9d372bb6826bd81d3542a419d6.png?resolution=64"
-        status, headers, body = get(front + path)
+        # The cache: a picture asked twice reaches a server once; the
+        # client's address reaches the server's log.
+        # nginx's cache outlives the test: a picture of its own each run.
+        path = f"/v1/{os.urandom(16).hex()}.png?resolution=64"
+        status, headers, body = get(front + path, "--interface", "127.0.0.3")
         expect(status == 200 and headers.get("x-cache-status") == "MISS", f"first: {status}")
         again, again_headers, again_body = get(front + path)
         expect(again == 200 and again_headers.get("x-cache-status") == "HIT", "second: no HIT")
         expect(again_body == body and again_headers.get("etag") == headers.get("etag"),
                "the cached answer differs")
-        asked = len(first.logged(f'"GET {path} ')) + len(second.logged(f'"GET {path} '))
-        expect(asked == 1, f"a server was asked {asked} times for a picture nginx holds")
+        asked = first.lines + second.lines
+        expect(sum(f'"GET {path} ' in line for line in asked) == 1,
+               "a server was asked again for a picture nginx holds")
+        expect(any(f' 127.0.0.3 "GET {path} ' in line for line in asked),
+               "the client's address did not reach the server's log")
+        status, headers, _ = get(front + "/healthz")
+        expect(status == 200 and "x-cache-status" not in headers, "/healthz went through a cache")
 
-        # Under load, one server killed in the middle: nginx asks the other
-        # again, and every request gets its picture.
-        count = 400
-        with open(os.path.join(folder, "load"), "w") as config:
-            for i in range(count):
-                config.write(f'url = "{front}/v1/{i:08x}c0ffee.png?resolution=96"\n'
-                             'output = "/dev/null"\n')
-        load = subprocess.Popen(["curl", "-sS", "--no-progress-meter", "--parallel", "--parallel-max", "8",
-                                 "--max-time", "20", "-w", "%{http_code}\\n", "-K",
-                                 os.path.join(folder, "load")], stdout=subprocess.PIPE, text=True)
-        for _ in range(1000):
-            if pictures_asked(first, "/v1/") + pictures_asked(second, "/v1/") >= count // 4:
-                break
-            time.sleep(0.01)
-        before = pictures_asked(first, "/v1/"), pictures_asked(second, "/v1/")
-        first.process.kill()
-        out, _ = load.communicate(timeout=120)
-        time.sleep(0.3)  # the last lines of the log
-        codes = out.split()
-        expect(load.returncode == 0 and codes == ["200"] * count,
-               f"after a server was killed: curl {load.returncode}, "
-               f"{sum(c == '200' for c in codes)} of {count} answered 200")
-        expect(min(before) > 0, f"the load was not balanced: {before}")
-        expect(pictures_asked(second, "/v1/") > before[1], "the other server took none over")
-        print(f"nginx: {before} pictures drawn by each before the kill, "
-              f"{pictures_asked(second, '/v1/') - before[1]} more by the second after")
+        # A flood of large misses from 32 addresses, two connections each:
+        # /healthz and small pictures keep answering, and nginx never says
+        # 502 (a busy server's 503 takes it out of no rotation).
+        stop, statuses = threading.Event(), []
+        flooders = [threading.Thread(target=flood, args=(front, f"127.0.1.{i // 2 + 1}", stop,
+                                                         statuses)) for i in range(64)]
+        for thread in flooders:
+            thread.start()
+        probes = []
+        for i in range(30):
+            for url in ("/healthz", f"/v1/{i:04x}5a11.png?resolution=32"):
+                status, _, _ = curl(front + url, "--interface", "127.0.0.4")
+                probes.append(status)
+        large = len(statuses)
+        stop.set()
+        for thread in flooders:
+            thread.join()
+        expect(probes == [200] * len(probes),
+               f"under the flood: {sum(s == 200 for s in probes)} of {len(probes)} probes 200, "
+               f"others {sorted(set(probes) - {200})}")
+        expect(502 not in statuses and 0 not in statuses,
+               f"the flood saw {statuses.count(502)} 502s, {statuses.count(0)} failures")
+        print(f"nginx: flood {len(statuses)} large misses ({large} during the probes): "
+              f"{statuses.count(200)} drawn, {statuses.count(503)} 503, {statuses.count(429)} 429")
     finally:
-        nginx.terminate()
-        nginx.wait(10)
-        first.process.kill()
-        expect(second.stop() == 0, "the second server did not stop with status 0")
+        stop_nginx(folder)
+        expect(first.stop() == 0 and second.stop() == 0, "a server did not stop with status 0")
         subprocess.run(["rm", "-rf", folder])
 
 
 {"http": test_http, "stop": test_stop, "abandon": test_abandon, "idle": test_idle,
- "nginx": test_nginx}[group]()
+ "strangers": test_strangers, "fair": test_fair, "nginx": test_nginx}[group]()
 print(f"server {group}: {len(failures)} failures")
 sys.exit(1 if failures else 0)
