@@ -491,7 +491,9 @@ def test_idle():
     idle = []
     try:
         for i in range(500):
-            connection = socket.create_connection(("127.0.0.1", server.port), timeout=5)
+            # Five from each of 100 addresses: within the bound of one.
+            connection = socket.create_connection(("127.0.0.1", server.port), timeout=5,
+                                                  source_address=(f"127.0.0.{2 + i % 100}", 0))
             if i % 2:
                 connection.sendall(b"GET /v1/abc.png HTTP/1.1\r\nHost: 127.0.0.1\r\n")
             idle.append(connection)
