@@ -182,7 +182,7 @@ long long own_length(std::size_t digits) {
 // characters read (the digits past them unread, the missing ones 0, as a
 // '0' is), the seed as the generator takes it, the intensity by the steps
 // it makes. URLs that give the same bytes share one key, one ETag and one
-// cache entry.
+// cache entry. The key, read back as a URL, reads as itself.
 std::string resolved_key(const tessadox_options* options, std::string_view hex, long long steps) {
     long long length = 0;
     tessadox_options_get(options, TESSADOX_CHECKSUM_LENGTH, &length);
@@ -194,14 +194,17 @@ std::string resolved_key(const tessadox_options* options, std::string_view hex, 
     for (int option : picture_options()) {
         long long value = 0;
         tessadox_options_get(options, option, &value);
-        std::string name = tessadox_option_name(option);
+        const std::string name = tessadox_option_name(option);
         if (option == TESSADOX_CHECKSUM_LENGTH) {
             value = read;
         } else if (option == TESSADOX_SEED) {
             value = value % (1ll << 32) == 0 ? 1 : value % (1ll << 32);
         } else if (option == TESSADOX_INTENSITY) {
-            name = "steps";
-            value = steps;
+            // The intensity only sets the steps, steps * resolution^2 or the
+            // warm-up's when more: the quotient makes the same steps.
+            long long side = 1;
+            tessadox_options_get(options, TESSADOX_RESOLUTION, &side);
+            value = steps / (side * side);
         }
         key += name + "=" + std::to_string(value) + "/";
     }
