@@ -314,11 +314,13 @@ void* begin_request(void* context, const char* uri, MHD_Connection* connection) 
     // leave the request without an answer.
     if (request.uri.size() > longest_uri) {
         request.status = MHD_HTTP_URI_TOO_LONG;
+        // Marked under the lock first, so that the deadline's cut never
+        // answers it a second time.
+        std::lock_guard hold(state.connections.lock);
+        record->cut = true;
         answer_on_socket(record->socket, MHD_HTTP_URI_TOO_LONG,
                          "the URI has " + std::to_string(request.uri.size()) + " bytes; at most " +
                              std::to_string(longest_uri));
-        std::lock_guard hold(state.connections.lock);
-        record->cut = true;
     }
     return record;
 }

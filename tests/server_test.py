@@ -792,19 +792,30 @@ def stop_nginx(folder):
 
 
 def flood(front, source, stop, statuses):
-    """Large misses from `source`, one after the other, until `stop`."""
+    """Large misses from `source`, one after the other on one kept-alive
+    connection, until `stop`."""
     host, port = front[len("http://"):].split(":")
+    connection = None
     i = 0
     while not stop.is_set():
         i += 1
         try:
-            connection = http.client.HTTPConnection(host, int(port), source_address=(source, 0))
+            connection = connection or http.client.HTTPConnection(host, int(port),
+                                                                  source_address=(source, 0))
             connection.request("GET", f"/v1/{i:06x}{source.split('.')[-1]:0>3}f100d.png"
                                       "?resolution=1000")
-            statuses.append(connection.getresponse().status)
-            connection.close()
-        except OSError:
+            answer = connection.getresponse()
+            answer.read()
+            statuses.append(answer.status)
+        except ConnectionRefusedError:
             statuses.append(0)
+            connection = None
+        except (OSError, http.client.HTTPException):
+            # nginx ends a kept-alive connection now and then: a new one.
+            connection.close()
+            connection = None
+    if connection:
+        connection.close()
 
 
 def test_nginx():
@@ -826,6 +837,10 @@ def test_nginx():
         expect(again == 200 and again_headers.get("x-cache-status") == "HIT", "second: no HIT")
         expect(again_body == body and again_headers.get("etag") == headers.get("etag"),
                "the cached answer differs")
+        # SIGHUP's line is written at once, and the lines before it with it.
+        for server in (first, second):
+            server.process.send_signal(signal.SIGHUP)
+            server.logged("SIGHUP")
         asked = first.lines + second.lines
         expect(sum(f'"GET {path} ' in line for line in asked) == 1,
                "a server was asked again for a picture nginx holds")
