@@ -405,7 +405,11 @@ void notice_connection(void* context, MHD_Connection* connection, void** socket_
         record->current->uri.assign(1, '-'); // the line was never told
     }
     if (record->current && record->current->status == 0) {
-        record->current->status = refused != 0 ? refused : client_closed;
+        // A head still coming when the idle timeout closed the connection
+        // timed out; a request read and unanswered lost its client.
+        record->current->status = refused != 0           ? refused
+                                  : record->reading_head ? MHD_HTTP_REQUEST_TIMEOUT
+                                                         : client_closed;
     }
     end_request(state, *record);
     *socket_context = nullptr;
