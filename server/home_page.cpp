@@ -1,5 +1,7 @@
 #include "home_page.hpp"
 
+#include <string_view>
+
 #include "request.hpp"
 #include "tessadox/tessadox.h"
 
@@ -36,6 +38,9 @@ std::string values_of(int option, long long lowest, long long highest, long long
     if (option == TESSADOX_CHECKSUM_LENGTH) {
         return "0 (the checksum's own), or 8 to 128, a multiple of 8";
     }
+    if (option == TESSADOX_SEED) {
+        return "0 to 2<sup>63</sup> &minus; 1, taken modulo 2<sup>32</sup>, 0 as 1";
+    }
     if (tessadox_option_value_name(option, lowest)) {
         return value_names(option, lowest, highest);
     }
@@ -52,7 +57,12 @@ std::string options_rows(long long max_steps) {
         const std::string shown = option == TESSADOX_CHECKSUM_LENGTH ? "0"
                                   : named                            ? named
                                                                      : std::to_string(fallback);
-        rows += "<tr><td><code>" + std::string(tessadox_option_name(option)) + "</code></td><td>" +
+        // A narrow screen breaks a name at its underscores alone.
+        std::string name;
+        for (const char c : std::string_view(tessadox_option_name(option))) {
+            name += c == '_' ? "_<wbr>" : std::string(1, c);
+        }
+        rows += "<tr><td><code>" + name + "</code></td><td>" +
                 values_of(option, lowest, highest, max_steps) + "</td><td>" + shown +
                 "</td></tr>\n";
     }
@@ -95,7 +105,8 @@ std::string home_page(long long max_steps) {
            "figcaption{overflow-wrap:anywhere}"
            ".scroll{overflow-x:auto}table{border-collapse:collapse}"
            "td,th{padding:.2em .6em;text-align:left;vertical-align:top}"
-           "td code{overflow-wrap:anywhere}input,select,button{font:inherit;max-width:100%}"
+           ".forms code,.settings "
+           "td+td{overflow-wrap:anywhere}input,select,button{font:inherit;max-width:100%}"
            "input[name=checksum]{width:100%;box-sizing:border-box}"
            "</style></head><body>\n"
            "<h1>Checksums as pictures, by URL</h1>\n"
@@ -103,7 +114,7 @@ std::string home_page(long long max_steps) {
            "bytes from every copy of this server, in every version with the major number of this "
            "one, <code>" +
            std::string(tessadox_version()) + "</code>.</p>\n" + form() +
-           "<div class=\"scroll\"><table><tr><th>form</th><th>example</th></tr>\n"
+           "<div class=\"scroll\"><table class=\"forms\"><tr><th>form</th><th>example</th></tr>\n"
            "<tr><td><code>/v1/&lt;hex&gt;.png</code></td><td><code>/v1/" +
            hex +
            ".png</code></td></tr>\n"

@@ -49,8 +49,10 @@ try {
       right: box.getBoundingClientRect().right,
       scrolls: getComputedStyle(box).overflowX === "auto" || box.scrollWidth <= box.clientWidth,
     }));
+    const settings = document.querySelector(".settings")?.parentElement;
     return { width, innerWidth, pageWidth: document.documentElement.scrollWidth, wider, boxes,
-      tables: document.querySelectorAll("table").length };
+      tables: document.querySelectorAll("table").length,
+      settingsFit: settings ? settings.scrollWidth <= settings.clientWidth : false };
   });
   check(layout.innerWidth === 390, `the page is laid out ${layout.innerWidth} px wide, not 390`);
   check(layout.pageWidth <= layout.width, `the page is ${layout.pageWidth} px wide at 390`);
@@ -59,6 +61,8 @@ try {
   for (const box of layout.boxes) {
     check(box.right <= layout.width + 0.5 && box.scrolls, `a table's box ${JSON.stringify(box)}`);
   }
+  // The settings, with their defaults, fit the screen without scrolling.
+  check(layout.settingsFit, "the table of settings is wider than the screen");
   const ranges = await page.locator("tr", { hasText: "background" }).first().innerText();
   check(/0 \(black\) to 255 \(white\)/.test(ranges), `background's range: ${ranges}`);
 
