@@ -128,7 +128,8 @@ std::string home_page(long long max_steps) {
            "</table></div>\n"
            "<p>The checksum is 1 to 128 hexadecimal digits, in either case, drawn at its own "
            "length. The settings:</p>\n"
-           "<div class=\"scroll\"><table><tr><th>name</th><th>values</th><th>default</th></tr>\n" +
+           "<div class=\"scroll\"><table "
+           "class=\"settings\"><tr><th>name</th><th>values</th><th>default</th></tr>\n" +
            options_rows(max_steps) + "</table></div>\n<h2>Examples</h2>\n" +
            picture("/v1/" + hex + ".png?resolution=128") +
            picture("/v1/" + hex + ".png?resolution=128&color_mode=areas") +

@@ -52,7 +52,8 @@ try {
     const settings = document.querySelector(".settings")?.parentElement;
     return { width, innerWidth, pageWidth: document.documentElement.scrollWidth, wider, boxes,
       tables: document.querySelectorAll("table").length,
-      settingsFit: settings ? settings.scrollWidth <= settings.clientWidth : false };
+      settingsFit: settings ? settings.scrollWidth <= settings.clientWidth : false,
+      settingsWidths: settings ? [settings.scrollWidth, settings.clientWidth] : [] };
   });
   check(layout.innerWidth === 390, `the page is laid out ${layout.innerWidth} px wide, not 390`);
   check(layout.pageWidth <= layout.width, `the page is ${layout.pageWidth} px wide at 390`);
@@ -62,7 +63,8 @@ try {
     check(box.right <= layout.width + 0.5 && box.scrolls, `a table's box ${JSON.stringify(box)}`);
   }
   // The settings, with their defaults, fit the screen without scrolling.
-  check(layout.settingsFit, "the table of settings is wider than the screen");
+  check(layout.settingsFit,
+    `the table of settings is wider than the screen: ${layout.settingsWidths.join(" > ")}`);
   const ranges = await page.locator("tr", { hasText: "background" }).first().innerText();
   check(/0 \(black\) to 255 \(white\)/.test(ranges), `background's range: ${ranges}`);
 

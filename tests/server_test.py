@@ -336,7 +336,8 @@ def test_pages(server):
         status, headers, _ = get(server.base + src)
         expect(status == 200 and headers.get("content-type") == "image/png", f"example {src}")
     for name in ("resolution", "background", "intensity", "color_mode", "seed"):
-        expect(f"<code>{name}</code>" in page, f"the page does not list {name}")
+        expect(f"<code>{name}</code>" in page.replace("<wbr>", ""),
+               f"the page does not list {name}")
     status, _, body = get(server.base + "/healthz")
     expect(status == 200 and body == b"ok\n", f"/healthz: {status} {body!r}")
 
