@@ -530,7 +530,7 @@ LIBRARY_REFUSALS = [
     # what, request, status; the first two within the URI bound, split into
     # a parameter for every two bytes
     ("500 parameters", b"GET /v1/abcd.png?" + b"&".join([b"a"] * 500) + b" HTTP/1.1\r\n"
-     b"Host: x\r\n\r\n", 400),
+     b"Host: x\r\nConnection: close\r\n\r\n", 400),
     ("2000 parameters", b"GET /v1/abcd.png?" + b"&".join([b"a"] * 2000) + b" HTTP/1.1\r\n"
      b"Host: x\r\n\r\n", 414),
     ("a URI of 400 kB", b"GET /v1/abcd.png?" + b"x" * 400000 + b" HTTP/1.1\r\nHost: x\r\n\r\n",
