@@ -79,7 +79,10 @@ cmp -s "$prefix/include/tessadox/tessadox.h" "$source_tree/include/tessadox/tess
 # pkg-config's answers are paths under the prefix itself, with no detour
 # through the pkgconfig folder, and for /usr, the system's own, none of
 # tessadox's: only libpng's.
+# (echo: the words alone, without the blank that pkg-config ends with.)
+# shellcheck disable=SC2046,SC2005
 libpng_cflags=$(echo $(pkg-config --cflags libpng16))
+# shellcheck disable=SC2046,SC2005
 flags_of() { echo $(PKG_CONFIG_PATH=$1/$libdir/pkgconfig pkg-config "$2" tessadox); }
 [ "$(flags_of "$prefix" --cflags)" = "-I$prefix/include${libpng_cflags:+ $libpng_cflags}" ] ||
   fail "pkg-config --cflags tessadox: $(flags_of "$prefix" --cflags)"
