@@ -1,6 +1,7 @@
-# What `cmake --install` puts where, in three components that the Debian
-# packages take apart: the command (`command`), the shared library
-# (`library`) and what programs are built with (`development`).
+# What `cmake --install` puts where, in three components: the command
+# (`command`), the shared library (`library`) and what programs are built
+# with (`development`); debian/*.install deal the same files out to the
+# packages.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS tessadox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
@@ -15,11 +16,21 @@ install(FILES include/tessadox/tessadox.h ${generated_include}/tessadox/version.
 install(FILES ${library_manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
   COMPONENT development)
 
-file(RELATIVE_PATH pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+# The pkg-config file names the prefix that it is installed under, which
+# `cmake --install --prefix` may choose after configuring: written when
+# installing. A prefix of /usr gives paths that pkg-config leaves out as the
+# system's own. The build folder keeps one for the configured prefix.
+set(pc_prefix ${CMAKE_INSTALL_PREFIX})
 configure_file(cmake/tessadox.pc.in tessadox.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessadox.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+set(installed_pc ${CMAKE_CURRENT_BINARY_DIR}/installed/tessadox.pc)
+install(CODE "
+  set(pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  set(PROJECT_VERSION ${PROJECT_VERSION})
+  set(CMAKE_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/tessadox.pc.in ${installed_pc} @ONLY)"
+  COMPONENT development)
+install(FILES ${installed_pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
 set(cmake_package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/tessadox)
 install(EXPORT tessadox_targets NAMESPACE tessadox:: FILE tessadoxTargets.cmake

@@ -33,7 +33,8 @@ cc -std=c99 -Wall -Wextra -Werror -I"$source_tree/include" -I"$build/include" "$
 check_example "$work/on_build_tree" "on the build tree"
 
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# On an overlay: the user's install_manifest.txt stays as their install left it.
+on_build_overlay "$build" cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name libtessadox.so.3 | head -n 1)")
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 # pkg-config answers for the installed prefix, so nothing of the build tree
@@ -68,8 +69,9 @@ readme_commands=$(sed -n '/^cmake --install build --prefix "\$HOME\/tessadox"$/,
 mkdir -p "$work/user/home"
 ln -s "$build" "$work/user/build"
 ln -s "$source_tree/examples" "$work/user/examples"
-if ! (cd "$work/user" && env -u PKG_CONFIG_PATH -u LD_LIBRARY_PATH HOME="$work/user/home" \
-  bash -euo pipefail -c "$readme_commands") >"$work/readme.log" 2>&1; then
+if ! (cd "$work/user" && HOME="$work/user/home" on_build_overlay "$build" \
+  env -u PKG_CONFIG_PATH -u LD_LIBRARY_PATH bash -euo pipefail -c "$readme_commands") \
+  >"$work/readme.log" 2>&1; then
   cat "$work/readme.log"
   fail "the README's commands for a prefix of one's own failed"
 elif ! cmp -s "$work/user/picture.png" "$work/expected.png"; then

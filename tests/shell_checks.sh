@@ -29,3 +29,19 @@ lint_manual_page() {
   warnings=$(groff -ww -z -mandoc "$page" 2>&1)
   [ -z "$warnings" ] || fail "groff -ww: $warnings"
 }
+
+# Runs a command with the build folder $1 seen through an overlay whose
+# writes land in $work: `cmake --install` writes install_manifest.txt into
+# the build folder, and the one that the user's own install wrote must stay
+# for the README's uninstall. A mount namespace of the command's own (as
+# root, or mapped to root in a user namespace of its own).
+on_build_overlay() {
+  local build=$1 as_root=()
+  shift
+  [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
+  mkdir -p "$work/overlay/upper" "$work/overlay/work"
+  unshare --mount "${as_root[@]}" sh -c '
+    mount -t overlay overlay -o "lowerdir=$1,upperdir=$2,workdir=$3" "$1" || exit 1
+    shift 3
+    exec "$@"' sh "$build" "$work/overlay/upper" "$work/overlay/work" "$@"
+}

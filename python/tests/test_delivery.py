@@ -1,10 +1,10 @@
-"""What is delivered: one version everywhere, the Debian package
-python3-tessadox, and the example server of avatars."""
+"""What is delivered: one version everywhere, the type hints, and the example
+server of avatars. (The Debian package python3-tessadox: debian/tests/python
+and scripts/test-packages.)"""
 
 import ast
 import hashlib
 import importlib.metadata
-import os
 import pathlib
 import re
 import subprocess
@@ -37,86 +37,6 @@ def test_type_hints_ship_with_the_package():
     ast.parse(stub)
     for name in tessadox.__all__:
         assert re.search(rf"^(class|def) {name}\b", stub, re.MULTILINE), name
-
-
-@pytest.fixture(scope="module")
-def package():
-    """The .deb that scripts/build-python-deb made, as scripts/test-python names it."""
-    deb = os.environ.get("TESSADOX_PYTHON_DEB")
-    if not deb:
-        pytest.skip("TESSADOX_PYTHON_DEB names no package (scripts/test-python sets it)")
-    return pathlib.Path(deb)
-
-
-def field(deb, name):
-    return subprocess.run(
-        ["dpkg-deb", "-f", deb, name], capture_output=True, text=True, check=True
-    ).stdout.strip()
-
-
-def test_the_debian_package_depends_on_the_library_and_its_python(package, tmp_path):
-    version = project_version()
-    major = version.split(".")[0]
-    python = "%d.%d" % sys.version_info[:2]
-    assert field(package, "Package") == "python3-tessadox"
-    assert field(package, "Version") == version
-    assert field(package, "Section") == "python"
-    depends = [item.strip() for item in field(package, "Depends").split(",")]
-    assert f"libtessadox{major} (>= {version})" in depends
-    assert f"python3 (>= {python}~)" in depends
-    assert any(re.fullmatch(r"python3 \(<< 3\.\d+\)", item) for item in depends), depends
-    assert any(item.startswith("libc6") for item in depends), depends
-
-    listing = subprocess.run(
-        ["dpkg-deb", "-c", package], capture_output=True, text=True, check=True
-    ).stdout
-    files = sorted(line.split()[-1] for line in listing.splitlines() if not line.startswith("d"))
-    modules = "./usr/lib/python3/dist-packages/"
-    assert [f for f in files if not f.startswith(modules)] == [
-        "./usr/share/doc/python3-tessadox/changelog.gz",
-        "./usr/share/doc/python3-tessadox/copyright",
-    ]
-    names = {f[len(modules) :] for f in files if f.startswith(modules)}
-    assert {
-        "tessadox/__init__.py",
-        "tessadox/__init__.pyi",
-        "tessadox/py.typed",
-        f"tessadox-{version}.dist-info/METADATA",
-    } <= names
-    assert any(re.fullmatch(r"tessadox/_tessadox\.cpython-3\d+-.*\.so", n) for n in names), names
-    assert not any("RECORD" in n or "__pycache__" in n for n in names), names
-
-
-def test_the_debian_package_is_lintian_clean(package):
-    done = subprocess.run(
-        ["lintian", "--display-level", ">=pedantic", "--fail-on", "error,warning", package],
-        capture_output=True,
-        text=True,
-    )
-    assert done.returncode == 0, done.stdout + done.stderr
-    notes = [line for line in done.stdout.splitlines() if line.startswith(("E:", "W:"))]
-    assert notes == []
-
-
-def test_the_installed_package_draws_the_golden_vectors(package, vectors, tmp_path):
-    subprocess.run(["dpkg-deb", "-x", package, tmp_path], check=True)
-    modules = tmp_path / "usr/lib/python3/dist-packages"
-    case = vectors[0]
-    code = (
-        "import hashlib, json, sys\n"
-        f"sys.path.insert(0, {str(modules)!r})\n"
-        "import tessadox\n"
-        f"case = json.loads({__import__('json').dumps(case)!r})\n"
-        "picture = tessadox.draw(case['checksum'], seed=case['seed'], **case['options'])\n"
-        "print(tessadox.__file__, hashlib.sha256(picture.png()).hexdigest())\n"
-    )
-    environment = dict(os.environ, LD_LIBRARY_PATH=os.environ.get("TESSADOX_LIBRARY_DIR", ""))
-    done = subprocess.run(
-        [sys.executable, "-S", "-c", code], capture_output=True, text=True, env=environment
-    )
-    assert done.returncode == 0, done.stderr
-    location, digest = done.stdout.split()
-    assert location.startswith(str(modules)) and digest == case["png_sha256"]
 
 
 @pytest.fixture(scope="module")
