@@ -35,7 +35,8 @@ test("the packed package installs alone, and the README's example runs in an `np
     "src/node.js", "src/options.js", "src/pool.js", "src/worker.js"]);
   // Every entry point that package.json names is in the tarball.
   const manifest = JSON.parse(readFileSync(join(here, "package.json"), "utf8"));
-  const named = [manifest.types, ...Object.values(manifest.exports).flatMap(Object.values)];
+  const named = [manifest.types, ...Object.values(manifest.exports)
+    .flatMap((entry) => (typeof entry === "string" ? [entry] : Object.values(entry)))];
   for (const path of named) {
     assert.ok(packed.files.some((file) => `./${file.path}` === path.replace(/^(?!\.\/)/, "./")),
       `${path} is not packed`);
