@@ -144,7 +144,7 @@ def pkg_config(*arguments: str) -> list[str]:
 
 
 class build_with_engine(build_ext):
-    """build_ext, in a temporary folder, and with the engine's C++ compiled
+    """build_ext, always in full, and with the engine's C++ compiled
     first, with its own flags, into objects that the extension links. Only
     the module's entry point is exported, so that the engine's functions
     never meet those of a libtessadox that the same process loads."""
@@ -153,7 +153,6 @@ class build_with_engine(build_ext):
 
     def finalize_options(self):
         super().finalize_options()
-        self.build_temp = str(temporary_folder("build"))
         self.force = True
 
     def build_extension(self, ext):
@@ -232,6 +231,9 @@ def main():
         package_data={"tessadox": ["py.typed", "__init__.pyi"]},
         ext_modules=[extension],
         cmdclass={"build_ext": build_with_engine, "sdist": sdist_with_engine},
+        # Every build in a folder of its own: nothing of an earlier build,
+        # made with other settings, is taken for this one's.
+        options={"build": {"build_base": str(temporary_folder("build"))}},
         zip_safe=False,
     )
 
