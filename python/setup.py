@@ -18,6 +18,7 @@ build never reuses what an earlier one left with other settings."""
 
 import atexit
 import concurrent.futures
+import copy
 import json
 import os
 import pathlib
@@ -165,7 +166,12 @@ class build_with_engine(build_ext):
 
     def compile_engine(self) -> list[str]:
         description = json.loads((self.engine / "engine.json").read_text(encoding="utf-8"))
-        compile_one = lambda source: self.compiler.compile(
+        # The C++ compiler with CMake's flags alone, as the library is built:
+        # not Python's own (-O2 -fwrapv -g and the like), which would make
+        # the engine slower than the command's.
+        compiler = copy.copy(self.compiler)
+        compiler.set_executable("compiler_so", self.compiler.compiler_cxx[:1])
+        compile_one = lambda source: compiler.compile(
             [str(self.engine / source)],
             output_dir=self.build_temp,
             macros=[(define, None) for define in description["defines"]],
