@@ -3,11 +3,13 @@ tessadox_draw for the same picture, and two Python threads drawing at once
 against the same two draws one after the other (with the C library's own
 two threads beside it, for what the machine allows at the moment).
 
-    python3 bench/python_draw.py [--rounds N]
+    python3 bench/python_draw.py [--rounds N] [--library PATH]
 
 Run it with the Python that has the package installed (scripts/test-python
 makes such an environment; so does `pip install ./python`). The C library
-is the very one the extension loaded, called through ctypes, whose own cost
+is the very one the extension loaded or, where the engine is built into
+the extension, as pip builds it, the one that --library names (by default
+build/libtessadox.so.3, CMake's build), called through ctypes, whose own cost
 is a few microseconds against draws of milliseconds. Each figure is the
 median of its rounds (a ratio also that of the fastest rounds), the two
 sides of a comparison taken in turn so that a busy machine weighs on both
@@ -17,6 +19,7 @@ both sides drew the same pixels.
 
 import argparse
 import ctypes
+import pathlib
 import statistics
 import threading
 import time
@@ -27,15 +30,14 @@ CHECKSUM = b"469369a0d4125559535c4c5062a3c303"
 SEED = 1700000000
 
 
-def loaded_library():
-    """libtessadox as the extension loaded it, found in the process's map."""
+def loaded_library(built):
+    """libtessadox as the extension loaded it, found in the process's map;
+    else the one at `built`."""
     with open("/proc/self/maps", encoding="utf-8") as maps:
-        for line in maps:
-            if "libtessadox.so" in line:
-                library = ctypes.CDLL(line.split()[-1])
-                break
-        else:
-            raise SystemExit("python_draw: the extension loaded no libtessadox")
+        loaded = [line.split()[-1] for line in maps if "libtessadox.so" in line]
+    if not loaded and not pathlib.Path(built).is_file():
+        raise SystemExit(f"python_draw: the extension loaded no libtessadox, and {built} is none")
+    library = ctypes.CDLL(loaded[0] if loaded else built)
     library.tessadox_options_new.restype = ctypes.c_void_p
     library.tessadox_options_free.argtypes = [ctypes.c_void_p]
     library.tessadox_options_set.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_longlong]
@@ -139,9 +141,15 @@ def two_threads(library, rounds, resolution):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=15, help="rounds of each comparison")
-    rounds = parser.parse_args().rounds
-    library = loaded_library()
-    print(f"tessadox {tessadox.__version__}, library {tessadox.library_version()}")
+    parser.add_argument(
+        "--library",
+        default=str(pathlib.Path(__file__).resolve().parents[1] / "build" / "libtessadox.so.3"),
+        help="the C library to compare with, where the extension has the engine built in",
+    )
+    arguments = parser.parse_args()
+    rounds = arguments.rounds
+    library = loaded_library(arguments.library)
+    print(f"tessadox {tessadox.__version__}, library {tessadox.library_version()}, C side {library._name}")
     compare_with_c(library, "default picture (300)", {}, rounds)
     compare_with_c(library, "resolution=1000", {"resolution": 1000}, max(3, rounds // 3))
     two_threads(library, max(3, rounds // 3), 600)

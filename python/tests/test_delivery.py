@@ -5,10 +5,13 @@ and scripts/test-packages.)"""
 import ast
 import hashlib
 import importlib.metadata
+import json
+import os
 import pathlib
 import re
 import subprocess
 import sys
+import tarfile
 import urllib.error
 import urllib.request
 
@@ -37,6 +40,53 @@ def test_type_hints_ship_with_the_package():
     ast.parse(stub)
     for name in tessadox.__all__:
         assert re.search(rf"^(class|def) {name}\b", stub, re.MULTILINE), name
+
+
+def test_the_extension_has_the_engine_built_in_and_shows_only_its_entry_point():
+    extension = tessadox._tessadox.__file__
+    needs = subprocess.run(["ldd", extension], capture_output=True, text=True, check=True).stdout
+    assert "libpng16" in needs and "tessadox" not in needs, needs
+    shown = subprocess.run(
+        ["nm", "-D", "--defined-only", extension], capture_output=True, text=True, check=True
+    ).stdout
+    assert [line.split()[-1] for line in shown.splitlines()] == ["PyInit__tessadox"]
+
+
+@pytest.fixture(scope="module")
+def sdist():
+    """The source distribution that scripts/test-python made and installed."""
+    made = os.environ.get("TESSADOX_PYTHON_SDIST")
+    if not made:
+        pytest.skip("TESSADOX_PYTHON_SDIST names no sdist (scripts/test-python sets it)")
+    with tarfile.open(made) as archive:
+        return {
+            member.name.split("/", 1)[1]: archive.extractfile(member).read()
+            for member in archive.getmembers()
+            if member.isfile()
+        }
+
+
+def test_the_sdist_carries_the_engine_as_the_tree_has_it(sdist):
+    engine = json.loads(sdist["engine/engine.json"])
+    assert engine["version"] == project_version()
+    assert "-ffp-contract=off" in engine["flags"]
+    assert engine["sources"] and all(s.startswith("lib/") for s in engine["sources"])
+    carried = [name for name in sdist if name.startswith("engine/") and "generated" not in name]
+    for name in carried:
+        if name != "engine/engine.json":
+            assert sdist[name] == (SOURCE_TREE / name[len("engine/") :]).read_bytes(), name
+    tree_sources = {
+        str(path.relative_to(SOURCE_TREE))
+        for path in (SOURCE_TREE / "lib").rglob("*")
+        if path.suffix in (".c", ".cpp")
+    }
+    assert set(engine["sources"]) == tree_sources
+    assert "engine/include/tessadox/tessadox.h" in carried
+    assert b'"%s"' % project_version().encode() in sdist[
+        "engine/generated/include/tessadox/version.h"
+    ]
+    assert {"pyproject.toml", "setup.py", "LICENSE"} <= set(sdist)
+    assert not [name for name in sdist if name.startswith("build/")]
 
 
 @pytest.fixture(scope="module")

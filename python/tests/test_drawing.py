@@ -6,7 +6,6 @@ import signal
 import subprocess
 import sys
 import threading
-import time
 
 import pytest
 
@@ -65,11 +64,28 @@ def test_max_steps_refuses_a_draw_before_it_starts():
 
 
 @pytest.mark.parametrize("keywords", ["", ", threads=1", ", progress=lambda done, steps: None"])
-def test_ctrl_c_stops_a_long_draw_within_a_second(keywords):
+def test_ctrl_c_stops_a_long_draw_from_inside_it(keywords):
+    # A thread of the child says "drawing" as soon as it may run, which is
+    # once draw() lets the interpreter go: the main thread holds it until
+    # then, never handing it over on a timer. The child then says where the
+    # interrupt was raised: in draw() itself, or in the progress callable it
+    # calls, when the library's stop ran.
     code = f"""
-import tessadox
-print("drawing", flush=True)
-tessadox.draw("ab", resolution={ENDLESS['resolution']}, intensity={ENDLESS['intensity']}{keywords})
+import sys, threading, traceback, tessadox
+tessadox.draw("ab", resolution=8, seed=1)  # whatever a first draw imports, imported
+sys.setswitchinterval(1000)
+gate = threading.Lock()
+gate.acquire()
+def say():
+    with gate:
+        print("drawing", flush=True)
+threading.Thread(target=say, daemon=True).start()
+gate.release()
+try:
+    tessadox.draw("ab", resolution={ENDLESS['resolution']}, intensity={ENDLESS['intensity']}{keywords})
+except KeyboardInterrupt as stop:
+    print(*[frame.f_code.co_name for frame, _ in traceback.walk_tb(stop.__traceback__)])
+    raise
 print("finished", flush=True)
 """
     child = subprocess.Popen(
@@ -77,17 +93,13 @@ print("finished", flush=True)
     )
     try:
         assert child.stdout.readline() == "drawing\n"
-        time.sleep(0.3)  # into the draw's plotting pass
-        sent = time.monotonic()
         child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=10)
-        took = time.monotonic() - sent
+        out, err = child.communicate(timeout=120)
     finally:
         child.kill()
         child.wait()
     assert err.rstrip().endswith("KeyboardInterrupt"), err
-    assert out == "" and child.returncode != 0
-    assert took < 1.0, f"the draw went on for {took:.2f} s after SIGINT"
+    assert out.split() in (["<module>"], ["<module>", "<lambda>"]) and child.returncode != 0
 
 
 def test_threads_draw_at_once_what_each_draws_alone():

@@ -93,7 +93,19 @@ def test_neither_numpy_nor_pillow_is_needed_but_for_to_pil():
         "print(len(picture.png()) > 0, memoryview(picture).shape)\n"
         "try:\n"
         "    picture.to_pil()\n"
-        "except ImportError:\n"
-        "    print('to_pil needs Pillow')\n"
+        "except ImportError as missing:\n"
+        "    print('pip install Pillow' in str(missing), type(missing).__name__)\n"
     )
-    assert done.stdout == "True (8, 8, 3)\nto_pil needs Pillow\n", done.stderr
+    assert done.stdout == "True (8, 8, 3)\nTrue ModuleNotFoundError\n", done.stderr
+
+
+def test_save_writes_the_png_bytes_to_a_path_of_either_kind(tmp_path):
+    picture = tessadox.draw("ab", resolution=16, seed=1)
+    (tmp_path / "old.png").write_bytes(b"longer than nothing" * 1000)
+    picture.save(tmp_path / "old.png")
+    picture.save(str(tmp_path / "new.png"))
+    assert (tmp_path / "old.png").read_bytes() == (tmp_path / "new.png").read_bytes() == picture.png()
+    with pytest.raises(FileNotFoundError):
+        picture.save(tmp_path / "no such folder" / "x.png")
+    with pytest.raises(TypeError):
+        picture.save(3.5)

@@ -15,9 +15,6 @@ export function loadEngine() {
 const text = (engine, address) => (address === 0 ? null : engine.UTF8ToString(address));
 const int64 = (engine, address) => new BigInt64Array(engine.HEAPU8.buffer, address, 1)[0];
 
-// The option numbers that the library answers a name for. They are fixed
-// and given out in order, so a gap would be a retired option.
-const optionNumbersTried = 64;
 // An option whose values have names has few of them; those are looked up.
 const namedValuesAtMost = 64n;
 
@@ -30,9 +27,10 @@ export function describeOptions(engine) {
   if (cells === 0) throw outOfMemory();
   try {
     const options = [];
-    for (let number = 1; number <= optionNumbersTried; ++number) {
+    // The library numbers them 1 to its count, without a gap.
+    const count = engine._tessadox_option_count();
+    for (let number = 1; number <= count; ++number) {
       const name = text(engine, engine._tessadox_option_name(number));
-      if (name === null) continue;
       engine._tessadox_option_range(number, cells, cells + 8, cells + 16);
       const [defaultValue, lowest, highest] = [0, 8, 16].map((at) => int64(engine, cells + at));
       let values = null;

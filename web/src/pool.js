@@ -12,6 +12,8 @@ const mostWorkers = 4;
 // milliseconds here; a worker that has not answered by then is ended.
 const stopWaitMilliseconds = 100;
 
+import { importFromNode, workerExecArgv } from "./node.js";
+
 // Node's Worker and the calls that differ from a browser's, loaded once.
 async function workerHost() {
   if (typeof globalThis.Worker === "function") {
@@ -29,12 +31,13 @@ async function workerHost() {
       },
     };
   }
-  const [{ Worker: NodeWorker }, os] = await Promise.all([import("node:worker_threads"),
-    import("node:os")]);
+  const [{ Worker: NodeWorker }, os] = await Promise.all([importFromNode("worker_threads"),
+    importFromNode("os")]);
   return {
     cores: os.availableParallelism?.() ?? os.cpus().length,
     start(onMessage, onFailure) {
-      const worker = new NodeWorker(new URL("./worker.js", import.meta.url));
+      const worker = new NodeWorker(new URL("./worker.js", import.meta.url),
+        { execArgv: workerExecArgv(process.execArgv) });
       worker.on("message", onMessage);
       worker.on("error", (error) => onFailure(error));
       worker.on("exit", (code) => onFailure(new Error(`tessadox: the drawing worker ended (${code})`)));

@@ -4,10 +4,14 @@
 import { options as built, version as builtVersion } from "../dist/option_table.js";
 import { describeOptions, drawInEngine, engineVersion, loadEngine } from "./engine.js";
 import { errorMessage } from "./errors.js";
+import { importFromNode } from "./node.js";
 import { optionNames } from "./options.js";
 
 const inBrowser = typeof globalThis.WorkerGlobalScope !== "undefined";
-const port = inBrowser ? null : (await import("node:worker_threads")).parentPort;
+// Node's port to the caller, once loaded (no top-level await, which the
+// bundlers' worker formats refuse): what the caller sends before then waits
+// in the port until it is listened to.
+let port = null;
 const answer = (message, transfer = []) =>
   inBrowser ? self.postMessage(message, transfer) : port.postMessage(message, transfer);
 
@@ -63,5 +67,11 @@ let queue = Promise.resolve();
 const receive = (message) => {
   queue = queue.then(() => handle(message));
 };
-if (inBrowser) self.onmessage = (event) => receive(event.data);
-else port.on("message", receive);
+if (inBrowser) {
+  self.onmessage = (event) => receive(event.data);
+} else {
+  importFromNode("worker_threads").then(({ parentPort }) => {
+    port = parentPort;
+    port.on("message", receive);
+  });
+}

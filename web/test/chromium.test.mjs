@@ -53,20 +53,39 @@ describe("the package in a page", () => {
     await page.close();
   });
 
-  for (const kind of ["isolated", "plain"]) {
+  // The page counts the workers it starts and ends, and says when a draw is
+  // handed to one. Where the page shares memory with its workers, the
+  // library's own stop ends the draw: the worker answers, stays, and draws
+  // the next picture (an endless draw answers only if it was stopped).
+  // Where it does not, the worker is ended and another takes its place.
+  for (const [kind, workers] of [["isolated", { started: 1, ended: 0 }], ["plain", { started: 2, ended: 1 }]]) {
     test(`an abort stops an endless draw in a page that is ${kind === "plain" ? "not " : ""}cross-origin isolated`, async () => {
       const { page } = await open(kind);
       const seen = await page.evaluate(async () => {
+        const counted = { started: 0, ended: 0 };
+        let handedOver = () => {};
+        globalThis.Worker = class extends Worker {
+          constructor(...args) { super(...args); ++counted.started; }
+          postMessage(message, ...rest) {
+            if (message?.type === "draw") handedOver();
+            super.postMessage(message, ...rest);
+          }
+          terminate() { ++counted.ended; super.terminate(); }
+        };
         const { draw } = await import("/src/index.js");
+        // The worker's module loaded first, so that the endless draw runs as
+        // soon as it is handed over.
+        await draw("469369a0", { resolution: 20, seed: 1 });
+        const drawing = new Promise((resolve) => { handedOver = resolve; });
         const controller = new AbortController();
         const endless = draw("469369a0", { resolution: 1000, intensity: 2 ** 31 - 1, signal: controller.signal });
-        await new Promise((resolve) => setTimeout(resolve, 300));
+        await drawing;
         controller.abort();
         const error = await endless.catch((thrown) => thrown);
         const after = await draw("469369a0", { resolution: 20, seed: 1 });
-        return { isolated: crossOriginIsolated, error: error.name, after: after.size };
+        return { isolated: crossOriginIsolated, error: error.name, after: after.size, ...counted };
       });
-      assert.deepEqual(seen, { isolated: kind === "isolated", error: "AbortError", after: 20 });
+      assert.deepEqual(seen, { isolated: kind === "isolated", error: "AbortError", after: 20, ...workers });
       await page.close();
     });
   }

@@ -5,7 +5,7 @@
 // TypeScript program that uses it.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
@@ -32,7 +32,15 @@ test("the packed package installs alone, and the README's example runs in an `np
   assert.deepEqual(packed.files.map((file) => file.path).sort(), ["LICENSE", "README.md",
     "dist/option_table.js", "dist/tessadox_module.js", "package.json", "src/element.d.ts",
     "src/element.js", "src/engine.js", "src/errors.js", "src/index.d.ts", "src/index.js",
-    "src/options.js", "src/pool.js", "src/worker.js"]);
+    "src/node.js", "src/options.js", "src/pool.js", "src/worker.js"]);
+  // Every entry point that package.json names is in the tarball.
+  const manifest = JSON.parse(readFileSync(join(here, "package.json"), "utf8"));
+  const named = [manifest.types, ...Object.values(manifest.exports)
+    .flatMap((entry) => (typeof entry === "string" ? [entry] : Object.values(entry)))];
+  for (const path of named) {
+    assert.ok(packed.files.some((file) => `./${file.path}` === path.replace(/^(?!\.\/)/, "./")),
+      `${path} is not packed`);
+  }
   const user = join(folder, "user");
   mkdirSync(user);
   npm(["init", "-y"], user);
@@ -47,6 +55,15 @@ test("the packed package installs alone, and the README's example runs in an `np
   assert.equal(native.status, 0, native.stderr);
   assert.ok(readFileSync(join(user, "picture.png")).equals(native.png),
     "the README's example does not write the command's picture");
+
+  // A script given on the command line, whose options say how to read it:
+  // the workers start as module files all the same.
+  const evaluated = execFileSync("node", ["--input-type=module", "-e", `
+    import { draw } from "tessadox";
+    const picture = await draw("469369a0d4125559535c4c5062a3c303", { resolution: 200, seed: 1700000000 });
+    console.log(Buffer.from(picture.png).equals(Buffer.from(process.argv[1], "base64")));`,
+  Buffer.from(native.png).toString("base64")], { cwd: user, encoding: "utf8" });
+  assert.equal(evaluated, "true\n");
 
   // No window, no document, no customElements: the element's module loads
   // and leaves the defining to a browser.
@@ -76,4 +93,14 @@ test("the packed package installs alone, and the README's example runs in an `np
   const tsc = fileURLToPath(new URL("../node_modules/typescript/bin/tsc", import.meta.url));
   execFileSync("node", [tsc, "--noEmit", "--strict", "--module", "nodenext", "--target", "es2022",
     "--lib", "es2022,dom", "use.mts"], { cwd: user, encoding: "utf8" });
+});
+
+test("npm pack refuses a package whose module was not built", () => {
+  const unbuilt = join(folder, "unbuilt");
+  for (const part of ["package.json", "README.md", "src", "wasm"]) {
+    cpSync(join(here, part), join(unbuilt, part), { recursive: true });
+  }
+  assert.throws(() => execFileSync("npm", ["pack", "--dry-run"], { cwd: unbuilt, stdio: "pipe" }),
+    (error) => /not packing without dist\/tessadox_module\.js, dist\/option_table\.js, LICENSE: run scripts\/build-wasm/
+      .test(error.stderr.toString()));
 });

@@ -6,6 +6,7 @@ values are ints, or for an option whose values have names (color_mode) one of
 those names.
 """
 
+import os
 from typing import Any, Callable, Final, Union
 
 from _typeshed import ReadableBuffer
@@ -47,6 +48,8 @@ class Picture:
         """The options the picture was drawn with, as the library resolved them."""
     def png(self) -> bytes:
         """The picture as PNG bytes, as the tessadox command writes them."""
+    def save(self, path: Union[str, "os.PathLike[str]"], /) -> None:
+        """Writes the picture's PNG bytes, those of png(), to the file at path."""
     def to_pil(self) -> Any:
         """The picture as a PIL.Image.Image in RGB (needs Pillow, which the
         package does not require, hence Any)."""

@@ -5,15 +5,13 @@
 
 #include "binding.h"
 
-/* Option numbers are fixed but may leave gaps where an option was retired;
- * a gap this long ends the table. */
-enum { longest_gap = 64, most_value_names = 64 };
+/* An option whose values have names has few of them. */
+enum { most_value_names = 64 };
 
+/* The library numbers its options 1 to tessadox_option_count(), without a
+ * gap. */
 int next_option(int option) {
-    for (int next = option + 1; next <= option + longest_gap; ++next)
-        if (tessadox_option_name(next) != NULL)
-            return next;
-    return 0;
+    return option < tessadox_option_count() ? option + 1 : 0;
 }
 
 int option_has_value_names(int option) {

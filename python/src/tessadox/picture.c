@@ -91,6 +91,22 @@ static PyObject* picture_png(picture_object* self, PyObject* unused) {
     return bytes;
 }
 
+/* Writes the PNG bytes to `path` (a str or an os.PathLike), replacing
+ * what was there. */
+static PyObject* picture_save(picture_object* self, PyObject* path) {
+    PyObject* png = picture_png(self, NULL);
+    PyObject* pathlib = png != NULL ? PyImport_ImportModule("pathlib") : NULL;
+    PyObject* file = pathlib != NULL ? PyObject_CallMethod(pathlib, "Path", "O", path) : NULL;
+    PyObject* written = file != NULL ? PyObject_CallMethod(file, "write_bytes", "O", png) : NULL;
+    Py_XDECREF(file);
+    Py_XDECREF(pathlib);
+    Py_XDECREF(png);
+    if (written == NULL)
+        return NULL;
+    Py_DECREF(written);
+    Py_RETURN_NONE;
+}
+
 /* The picture as Pillow shows its PNG: RGB, and where the background is
  * transparent, that colour named as the PNG's transparent one. */
 static PyObject* picture_to_pil(picture_object* self, PyObject* unused) {
@@ -99,8 +115,13 @@ static PyObject* picture_to_pil(picture_object* self, PyObject* unused) {
     tessadox_picture_option(self->picture, TESSADOX_TRANSPARENT, &transparent);
     tessadox_picture_option(self->picture, TESSADOX_BACKGROUND, &background);
     PyObject* image_module = PyImport_ImportModule("PIL.Image");
-    if (image_module == NULL)
+    if (image_module == NULL) {
+        if (PyErr_ExceptionMatches(PyExc_ImportError))
+            _PyErr_FormatFromCause(PyExc_ModuleNotFoundError,
+                                   "to_pil() needs Pillow: pip install Pillow (Debian: "
+                                   "apt install python3-pil); png() and the buffer need nothing");
         return NULL;
+    }
     PyObject* image =
         PyObject_CallMethod(image_module, "frombuffer", "s(nn)Ossii", "RGB", self->shape[0],
                             self->shape[0], (PyObject*)self, "raw", "RGB", 0, 1);
@@ -129,6 +150,9 @@ static PyMethodDef picture_methods[] = {
      "png($self, /)\n--\n\n"
      "The picture as PNG bytes: the very bytes that the tessadox command writes\n"
      "for the same checksum, options and seed."},
+    {"save", (PyCFunction)picture_save, METH_O,
+     "save($self, path, /)\n--\n\n"
+     "Writes the picture's PNG bytes, those of png(), to the file at path."},
     {"to_pil", (PyCFunction)picture_to_pil, METH_NOARGS,
      "to_pil($self, /)\n--\n\n"
      "The picture as a PIL.Image.Image in RGB (needs Pillow). A transparent\n"
