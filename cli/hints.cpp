@@ -41,7 +41,7 @@ std::optional<std::string> input_hint(std::string_view read, std::string_view fo
     case TESSADOX_CHECKSUM_TAGGED:
         return "tessadox: the input is a tagged line, NAME (FILE) = CHECKSUM; run the checksum "
                "tool without --tag";
-    default:
+    default: // too few digits, or digits cut short by other characters
         return "tessadox: the input does not start with a hexadecimal checksum; pipe one in, " +
                pipe_advice;
     }

@@ -60,6 +60,9 @@ advice advice_on(std::string_view text, bool complete, int checksum_length, std:
     if (is_tagged_line(text)) {
         return {TESSADOX_CHECKSUM_TAGGED, 0};
     }
+    if (digits >= group_size) {
+        return {TESSADOX_CHECKSUM_CUT, 0};
+    }
     return {digits > 0 && ended ? TESSADOX_CHECKSUM_SHORT : TESSADOX_CHECKSUM_NOT_HEXADECIMAL, 0};
 }
 

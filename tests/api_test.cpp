@@ -386,6 +386,8 @@ TEST(ApiAdvice, TellsWhatTheTextHolds) {
         {"ab", 1, 0, TESSADOX_CHECKSUM_SHORT, 2, 0},
         {"1234567  -\n", 1, 0, TESSADOX_CHECKSUM_SHORT, 7, 0},
         {"ab!", 1, 0, TESSADOX_CHECKSUM_NOT_HEXADECIMAL, 2, 0},
+        {sha256.substr(0, 16) + "ghij", 1, 32, TESSADOX_CHECKSUM_CUT, 16, 0},
+        {sha256.substr(0, 16) + "ghij", 1, 0, TESSADOX_CHECKSUM_FITS, 16, 0},
         {"hello world", 1, 0, TESSADOX_CHECKSUM_NOT_HEXADECIMAL, 0, 0},
         {" " + sha256, 1, 0, TESSADOX_CHECKSUM_NOT_HEXADECIMAL, 0, 0},
         {std::string("\x2d\x71\x16\x42\xb7\x26\xb0\x44", 8), 1, 0,

@@ -59,7 +59,8 @@ extern "C" {
 #define TESSADOX_CHECKSUM_ESCAPED 3         /* a backslash first, as before an escaped file name */
 #define TESSADOX_CHECKSUM_TAGGED 4          /* a tagged line, NAME (FILE) = CHECKSUM */
 #define TESSADOX_CHECKSUM_SHORT 5           /* 1 to 7 digits, then a blank or the end */
-#define TESSADOX_CHECKSUM_NOT_HEXADECIMAL 6 /* no hexadecimal digit first, or too few */
+#define TESSADOX_CHECKSUM_NOT_HEXADECIMAL 6 /* fewer than 8 digits, then no blank */
+#define TESSADOX_CHECKSUM_CUT 7 /* 8 digits or more, then no blank, short of the length */
 
 /* The options, by number. The numbers are fixed forever: a new option gets
  * a new number. Each option's name is its number's in lower case, without

@@ -67,6 +67,7 @@ def test_checksums_short_long_and_with_their_line_still_draw():
     for checksum in ("ab", "1234567  -\n", SHA256 + SHA256 + SHA256, f"{SHA256}  file\n",
                      SHA256.upper().encode(), bytearray(SHA256.encode())):
         assert tessadox.draw(checksum, resolution=2, intensity=0).size == 2
+    assert tessadox.draw("469369a0é€", resolution=2, checksum_length=32).size == 2
 
 
 def test_a_nul_in_a_keyword_name_or_value_is_refused():

@@ -79,7 +79,8 @@ static int checksum_bytes(PyObject* checksum, Py_buffer* view) {
 
 /* Refuses what holds no checksum at all, as the library's advice tells it:
  * nothing, a digest's raw bytes, a word, a tagged line. A short or
- * longer checksum than the length read still draws. */
+ * longer checksum than the length read, or one cut short by other
+ * characters, still draws. */
 static int refuse_no_checksum(const Py_buffer* view, int is_text, const tessadox_options* options) {
     long long length = 0;
     tessadox_options_get(options, TESSADOX_CHECKSUM_LENGTH, &length);
