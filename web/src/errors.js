@@ -15,11 +15,12 @@ export function errorMessage(error) {
   if (error instanceof TessadoxError) {
     return { kind: "TessadoxError", code: error.code, message: error.message, option: error.option };
   }
-  return { kind: error?.name === "RangeError" ? "RangeError" : "Error",
-    message: String(error?.message ?? error) };
+  const kind = ["RangeError", "TypeError"].includes(error?.name) ? error.name : "Error";
+  return { kind, message: String(error?.message ?? error) };
 }
 
 export function errorFrom({ kind, code, message, option }) {
   if (kind === "TessadoxError") return new TessadoxError(code, message, option);
-  return kind === "RangeError" ? new RangeError(message) : new Error(message);
+  const made = { RangeError, TypeError }[kind] ?? Error;
+  return new made(message);
 }
