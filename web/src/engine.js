@@ -162,7 +162,9 @@ export function drawInEngine(engine, { bytes, complete = true, settings }, names
     const whole = allocate(Math.max(1, bytes.length));
     engine.HEAPU8.set(bytes, whole);
     const advice = checksumAdvice(engine, whole, bytes.length, complete, options, answers);
-    if (refusedAdvice.has(advice.kind)) throw new TypeError(refusedAdvice.get(advice.kind));
+    if (refusedAdvice.has(advice.kind)) {
+      throw Object.assign(new TypeError(refusedAdvice.get(advice.kind)), { advice });
+    }
 
     const reads = engine._tessadox_checksum_bytes(options);
     if (reads < 0) throw refusal(engine, reads);

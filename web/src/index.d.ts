@@ -123,7 +123,8 @@ export declare const options: readonly OptionInfo[];
  * refuses, with a TypeError for options that are not a plain object, an unknown option or a
  * value of the wrong type, a signal without addEventListener and removeEventListener, a detached
  * buffer, or a checksum that holds none (empty, a digest's raw bytes rather than its hexadecimal
- * text, a word, a tagged line), with a RangeError for an integer that does not fit, and with the
+ * text, a word, a tagged line; its `advice` tells which, as ChecksumAdvice's kinds "empty",
+ * "not-hexadecimal", "tagged" and "escaped"), with a RangeError for an integer that does not fit, and with the
  * signal's reason when it is aborted. One signal may serve any number of draws.
  */
 export declare function draw(

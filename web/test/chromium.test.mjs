@@ -7,7 +7,7 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { launchBrowser } from "./browser.mjs";
-import { vectors } from "./vectors.mjs";
+import { holdsNoChecksum, vectors } from "./vectors.mjs";
 import { serve } from "./static_server.mjs";
 
 const root = fileURLToPath(new URL("..", import.meta.url));
@@ -36,7 +36,8 @@ const hashing = `const sha256 = async (bytes) => [...new Uint8Array(await crypto
   .map((byte) => byte.toString(16).padStart(2, "0")).join("");`;
 
 describe("the package in a page", () => {
-  test("draws every golden vector", async () => {
+  test("draws every golden vector that holds a checksum", async () => {
+    const drawable = vectors.filter((vector) => !holdsNoChecksum(vector));
     const { page, problems } = await open("plain");
     const seen = await page.evaluate(async ([cases, hash]) => {
       const sha256 = new Function(`${hash}; return sha256;`)();
@@ -45,8 +46,8 @@ describe("the package in a page", () => {
         const picture = await draw(checksum, packageOptions);
         return { name, png: await sha256(picture.png), pixels: await sha256(picture.pixels) };
       }));
-    }, [vectors.map(({ name, checksum, packageOptions }) => ({ name, checksum, packageOptions })), hashing]);
-    for (const [i, vector] of vectors.entries()) {
+    }, [drawable.map(({ name, checksum, packageOptions }) => ({ name, checksum, packageOptions })), hashing]);
+    for (const [i, vector] of drawable.entries()) {
       assert.deepEqual(seen[i], { name: vector.name, png: vector.png_sha256, pixels: vector.pixels_sha256 });
     }
     assert.deepEqual(problems, []);

@@ -6,11 +6,20 @@ import { getEventListeners } from "node:events";
 import { describe, test } from "node:test";
 
 import { draw } from "../src/index.js";
+import { runCommand } from "./native.mjs";
 
 const sha256 = "2b3a8fd68a6c6bd8b4f7df7c30c9185c3ed1c0b0e1b3c30a1cf6ef1bda3ce6b7";
 const small = { resolution: 8, intensity: 1, seed: 1 };
 const refusal = (checksum, settings = small) =>
   draw(checksum, settings).then(() => null, (error) => error);
+
+describe("the default checksum length", () => {
+  test("is the checksum's own: a SHA-256 checksum draws what `tessadox -l 64` draws", async () => {
+    const picture = await draw(sha256, { seed: 1700000000 });
+    assert.deepEqual(picture.png, runCommand(sha256, ["-l", "64"], 1700000000).png);
+    assert.equal(picture.options.checksumLength, 64);
+  });
+});
 
 describe("what holds no checksum is refused with what to pass", () => {
   test("a digest's raw bytes, as crypto.subtle.digest gives them", async () => {
@@ -25,18 +34,19 @@ describe("what holds no checksum is refused with what to pass", () => {
   });
 
   const refused = [
-    ["an empty string", "", /the checksum is empty/],
-    ["no bytes", new Uint8Array(0), /the checksum is empty/],
-    ["a word", "hello world", /does not start with hexadecimal digits/],
-    ["a blank first", ` ${sha256}`, /does not start with hexadecimal digits/],
-    ["a tagged line", `SHA256 (notes.txt) = ${sha256}\n`, /is a tagged line, NAME \(FILE\) = CHECKSUM/],
-    ["an escaped name's line", `\\${sha256}  a\\nb\n`, /starts with a backslash/],
+    ["an empty string", "", /the checksum is empty/, "empty"],
+    ["no bytes", new Uint8Array(0), /the checksum is empty/, "empty"],
+    ["a word", "hello world", /does not start with hexadecimal digits/, "not-hexadecimal"],
+    ["a blank first", ` ${sha256}`, /does not start with hexadecimal digits/, "not-hexadecimal"],
+    ["a tagged line", `SHA256 (notes.txt) = ${sha256}\n`, /is a tagged line, NAME \(FILE\) = CHECKSUM/, "tagged"],
+    ["an escaped name's line", `\\${sha256}  a\\nb\n`, /starts with a backslash/, "escaped"],
   ];
-  for (const [name, checksum, message] of refused) {
+  for (const [name, checksum, message, kind] of refused) {
     test(name, async () => {
       const error = await refusal(checksum);
       assert.ok(error instanceof TypeError, `${error}`);
       assert.match(error.message, message);
+      assert.equal(error.advice.kind, kind);
     });
   }
 

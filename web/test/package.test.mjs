@@ -13,15 +13,10 @@ import { optionNames } from "../src/options.js";
 import { cases } from "./cases.mjs";
 import { runCommand } from "./native.mjs";
 import { readPng } from "./png.mjs";
-import { vectors } from "./vectors.mjs";
+import { holdsNoChecksum, vectors } from "./vectors.mjs";
 
 const md5 = "469369a0d4125559535c4c5062a3c303";
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
-
-// The vectors that the package refuses, as it refuses any text that does not
-// start with a hexadecimal digit; the command and the C API draw them, and
-// their tests check those bytes.
-const holdsNoChecksum = (vector) => !/^[0-9a-f]/i.test(vector.checksum);
 
 describe("the golden vectors", () => {
   // Started together, so that the pool's workers share them out.
