@@ -169,6 +169,8 @@ describe("the page's other inputs", () => {
     const example = await fresh.locator("#checksum").inputValue();
     assert.match(example, /^[0-9a-f]{32}$/);
     assert.match(await fresh.locator("#status").textContent(), /^300 × 300 pixels, -l 32, drawn in/);
+    // -l 32 is the command's default: the command line leaves it out.
+    assert.match(await fresh.locator("#command").textContent(), /SOURCE_DATE_EPOCH=\d+ tessadox > /);
     assert.equal(await fresh.locator("#notice").isHidden(), true, "a notice on the first view");
     await fresh.close();
   });
