@@ -39,6 +39,9 @@ def test_the_table_lists_every_option_of_the_library():
     assert table["color_mode"].default in table["color_mode"].values
 
 
+# The values beyond a range that the library replaces warn, as the next test
+# checks; here only what is drawn counts.
+@pytest.mark.filterwarnings("ignore:tessadox.draw:UserWarning")
 def test_each_option_takes_its_range_and_refuses_beyond_it():
     for name, option in tessadox.options().items():
         for value in (option.lowest, option.highest):
