@@ -14,6 +14,11 @@ def drawn(case, checksum):
     return tessadox.draw(checksum, seed=case["seed"], **case["options"])
 
 
+# Some vectors give values that the library replaces, which warn; the bytes
+# drawn are what count here.
+pytestmark = pytest.mark.filterwarnings("ignore:tessadox.draw:UserWarning")
+
+
 def holds_no_checksum(case):
     """The cases that the package refuses, as it refuses any text that does
     not start with a hexadecimal digit; the command and the C API draw
