@@ -7,6 +7,7 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { launchBrowser } from "./browser.mjs";
+import { runCommand } from "./native.mjs";
 import { holdsNoChecksum, vectors } from "./vectors.mjs";
 import { serve } from "./static_server.mjs";
 
@@ -113,6 +114,26 @@ describe("<tessadox-picture>", () => {
     await assert.doesNotReject(page.getByRole("img", { name: `tessadox picture of ${first.checksum}` }).waitFor());
     const again = await drawnHash({ "color-mode": "mixed" });
     assert.deepEqual(again, { pixels: second.pixels_sha256, png: second.png_sha256, width: 80 });
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("reads a checksum at its own length by default: a SHA-256 checksum draws as -l 64", async () => {
+    const { page, problems } = await open("plain");
+    const sha256 = "2b3a8fd68a6c6bd8b4f7df7c30c9185c3ed1c0b0e1b3c30a1cf6ef1bda3ce6b7";
+    const drawn = await page.evaluate(async (checksum) => {
+      await import("/src/element.js");
+      const element = document.createElement("tessadox-picture");
+      for (const [name, value] of [["checksum", checksum], ["resolution", "40"], ["seed", "5"]]) {
+        element.setAttribute(name, value);
+      }
+      const loaded = new Promise((resolve) => element.addEventListener("load", resolve));
+      document.body.append(element);
+      await loaded;
+      return { length: element.picture.options.checksumLength, png: [...element.picture.png] };
+    }, sha256);
+    assert.equal(drawn.length, 64);
+    assert.deepEqual(Buffer.from(drawn.png), Buffer.from(runCommand(sha256, ["-l", "64", "-r", "40"], 5).png));
     assert.deepEqual(problems, []);
     await page.close();
   });
