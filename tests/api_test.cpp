@@ -364,6 +364,53 @@ TEST(ApiPicture, CarriesItsLookAndLength) {
     EXPECT_EQ(tessadox_picture_option(bgr.picture, 99, &value), TESSADOX_E_UNKNOWN_OPTION);
 }
 
+// The checksum's advice as the page and the bindings ask for it: the whole
+// text at hand, read at its own length; what the command asks is in the
+// hints' tests.
+struct advice_case {
+    std::string text;
+    int complete, checksum_length;
+    int kind, digits, fitting_length;
+};
+
+TEST(ApiAdvice, TellsWhatTheTextHolds) {
+    const std::string sha256 = sha512_line.substr(0, 64);
+    const std::vector<advice_case> cases = {
+        {"", 1, 0, TESSADOX_CHECKSUM_EMPTY, 0, 0},
+        {sha256, 1, 0, TESSADOX_CHECKSUM_FITS, 64, 0},
+        {sha256 + sha256 + sha256 + sha256, 1, 0, TESSADOX_CHECKSUM_FITS, 256, 0},
+        {md5_line, 1, 64, TESSADOX_CHECKSUM_OTHER_LENGTH, 32, 32},
+        {sha256, 1, 32, TESSADOX_CHECKSUM_OTHER_LENGTH, 64, 64},
+        // A checksum running to the end of what is at hand may go on.
+        {sha256, 0, 32, TESSADOX_CHECKSUM_FITS, 64, 0},
+        {"ab", 1, 0, TESSADOX_CHECKSUM_SHORT, 2, 0},
+        {"1234567  -\n", 1, 0, TESSADOX_CHECKSUM_SHORT, 7, 0},
+        {"ab!", 1, 0, TESSADOX_CHECKSUM_NOT_HEXADECIMAL, 2, 0},
+        {sha256.substr(0, 16) + "ghij", 1, 32, TESSADOX_CHECKSUM_CUT, 16, 0},
+        {sha256.substr(0, 16) + "ghij", 1, 0, TESSADOX_CHECKSUM_FITS, 16, 0},
+        {"hello world", 1, 0, TESSADOX_CHECKSUM_NOT_HEXADECIMAL, 0, 0},
+        {" " + sha256, 1, 0, TESSADOX_CHECKSUM_NOT_HEXADECIMAL, 0, 0},
+        {std::string("\x2d\x71\x16\x42\xb7\x26\xb0\x44", 8), 1, 0,
+         TESSADOX_CHECKSUM_NOT_HEXADECIMAL, 0, 0},
+        {"\\" + sha256 + "  a\\nb\n", 1, 0, TESSADOX_CHECKSUM_ESCAPED, 0, 0},
+        {"SHA256 (x) = " + sha256, 1, 0, TESSADOX_CHECKSUM_TAGGED, 0, 0},
+        {"ab (x) = " + sha256, 1, 0, TESSADOX_CHECKSUM_TAGGED, 2, 0},
+    };
+    for (const advice_case& c : cases) {
+        int digits = -1;
+        int fitting = -1;
+        EXPECT_EQ(tessadox_checksum_advice(c.text.data(), c.text.size(), c.complete,
+                                           c.checksum_length, &digits, &fitting),
+                  c.kind)
+            << c.text;
+        EXPECT_EQ(digits, c.digits) << c.text;
+        EXPECT_EQ(fitting, c.fitting_length) << c.text;
+    }
+    EXPECT_EQ(tessadox_checksum_advice(nullptr, 1, 1, 0, nullptr, nullptr), TESSADOX_E_ARGUMENT);
+    EXPECT_EQ(tessadox_checksum_advice(nullptr, 0, 1, 0, nullptr, nullptr),
+              TESSADOX_CHECKSUM_EMPTY);
+}
+
 // Every pointer position refuses NULL with a code, and every answer's
 // place is cleared, so a failed call leaves nothing to free.
 TEST(Api, RefusesNullPointers) {

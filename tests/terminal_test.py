@@ -369,13 +369,21 @@ def test_progress(problems):
         problems.append(f"interrupted progress: status {status}, {err[-60:]!r}")
 
 
+def default_interrupt():
+    """In the child before it runs: SIGINT as a terminal's Ctrl-C finds it.
+    A suite started in the background (`nohup bash scripts/test &`) hands
+    its children SIGINT ignored, which the command rightly keeps."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 def interrupted(args, env):
     """Runs on a terminal standard error until the first progress line, then
     sends SIGINT; returns the status and what standard error received."""
     parent, child = open_terminal(40, 100)
     with open(os.devnull, "wb") as sink:
         process = subprocess.Popen([BINARY] + args, stdin=subprocess.PIPE, stdout=sink,
-                                   stderr=child, env={**pinned_clock(1), **env})
+                                   stderr=child, env={**pinned_clock(1), **env},
+                                   preexec_fn=default_interrupt)
     os.close(child)
     process.stdin.write(MD5_EMPTY)
     process.stdin.close()

@@ -50,6 +50,18 @@ extern "C" {
 #define TESSADOX_E_PNG_WRITE_STRUCT (-9) /* the PNG library made no write structure */
 #define TESSADOX_E_PNG_INFO_STRUCT (-10) /* the PNG library made no info structure */
 
+/* What the start of a checksum's text holds, as
+ * tessadox_checksum_advice answers it: the cases in which the text is
+ * likely not what its user meant to draw. */
+#define TESSADOX_CHECKSUM_FITS 0            /* a checksum that the length read suits */
+#define TESSADOX_CHECKSUM_EMPTY 1           /* no character at all */
+#define TESSADOX_CHECKSUM_OTHER_LENGTH 2    /* a checksum whose end shows another length fits */
+#define TESSADOX_CHECKSUM_ESCAPED 3         /* a backslash first, as before an escaped file name */
+#define TESSADOX_CHECKSUM_TAGGED 4          /* a tagged line, NAME (FILE) = CHECKSUM */
+#define TESSADOX_CHECKSUM_SHORT 5           /* 1 to 7 digits, then a blank or the end */
+#define TESSADOX_CHECKSUM_NOT_HEXADECIMAL 6 /* fewer than 8 digits, then no blank */
+#define TESSADOX_CHECKSUM_CUT 7 /* 8 digits or more, then no blank, short of the length */
+
 /* The options, by number. The numbers are fixed forever: a new option gets
  * a new number. Each option's name is its number's in lower case, without
  * the prefix: "resolution", "color_mode", "max_steps".
@@ -156,6 +168,19 @@ TESSADOX_API int tessadox_checksum_bytes(const tessadox_options* options);
  * what TESSADOX_MAX_STEPS bounds, and the total that the progress function
  * is told. */
 TESSADOX_API int tessadox_plotting_steps(const tessadox_options* options, long long* steps);
+
+/* Whether `text`, the start of what a draw would be given, looks like the
+ * checksum its user meant: TESSADOX_CHECKSUM_FITS, or the first of the
+ * other TESSADOX_CHECKSUM_ cases that applies (TESSADOX_E_ARGUMENT for a
+ * NULL text with a length). `complete` is non-zero when the input ends
+ * with these `length` bytes, so that a checksum that runs to their end has
+ * ended; `checksum_length` is the length the draw reads, 0 for the
+ * checksum's own. *digits (may be NULL) gets the count of leading
+ * hexadecimal digits, and *fitting_length (may be NULL) the length that
+ * suits them, for TESSADOX_CHECKSUM_OTHER_LENGTH, else 0. Every client
+ * words the answer its own way. Since 3.1. */
+TESSADOX_API int tessadox_checksum_advice(const void* text, size_t length, int complete,
+                                          int checksum_length, int* digits, int* fitting_length);
 
 /* Told how far a draw is: steps done of the plotting steps in all. Called
  * on the thread that draws, at least every 2^20 steps of the plotting pass.

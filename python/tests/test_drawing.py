@@ -88,8 +88,15 @@ except KeyboardInterrupt as stop:
     raise
 print("finished", flush=True)
 """
+    # SIGINT at its default in the child, as under a terminal: a suite run in
+    # the background (`nohup bash scripts/test &`) hands it down ignored, and
+    # Python then makes no KeyboardInterrupt of it.
     child = subprocess.Popen(
-        [sys.executable, "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True
+        [sys.executable, "-c", code],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL),
     )
     try:
         assert child.stdout.readline() == "drawing\n"

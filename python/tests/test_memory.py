@@ -9,7 +9,7 @@ from conftest import run_python
 
 
 def draw_every_way(n):
-    picture = tessadox.draw("ab" * n, resolution=24, intensity=2, seed=n, color_mode=n % 3)
+    picture = tessadox.draw("ab" * (n + 1), resolution=24, intensity=2, seed=n, color_mode=n % 3)
     picture.png(), picture.options, bytes(memoryview(picture)), repr(picture)
     for refused in ({"resolution": 0}, {"color_mode": "blue"}, {"max_steps": 1}):
         try:

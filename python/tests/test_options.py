@@ -39,6 +39,9 @@ def test_the_table_lists_every_option_of_the_library():
     assert table["color_mode"].default in table["color_mode"].values
 
 
+# The values beyond a range that the library replaces warn, as the next test
+# checks; here only what is drawn counts.
+@pytest.mark.filterwarnings("ignore:tessadox.draw:UserWarning")
 def test_each_option_takes_its_range_and_refuses_beyond_it():
     for name, option in tessadox.options().items():
         for value in (option.lowest, option.highest):
@@ -53,11 +56,11 @@ def test_each_option_takes_its_range_and_refuses_beyond_it():
 
 
 def test_the_clamps_of_the_command():
-    assert tessadox.draw("ab", resolution=1001, intensity=0).size == 1000
-    assert (
-        tessadox.draw("ab", checksum_length=7, intensity=0, resolution=1).options["checksum_length"]
-        == 32
-    )
+    with pytest.warns(UserWarning, match="resolution=1001 is drawn as 1000"):
+        assert tessadox.draw("ab", resolution=1001, intensity=0).size == 1000
+    with pytest.warns(UserWarning, match="checksum_length=7 is drawn as 32"):
+        picture = tessadox.draw("ab", checksum_length=7, intensity=0, resolution=1)
+    assert picture.options["checksum_length"] == 32
 
 
 def test_an_option_whose_values_have_names_takes_each_name_and_its_number():
@@ -112,7 +115,7 @@ def test_the_checksum_length_is_by_default_the_checksums_own():
         (sha256[:40], None, 40),
         (sha256[:44], None, 40),
         (sha256 + "  file.txt\n", None, 64),
-        ("", None, 8),
+        ("ab", None, 8),
         (sha256, 32, 32),
     ]
     for checksum, length, read in cases:

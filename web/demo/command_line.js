@@ -4,7 +4,8 @@
 // default, which is the command's.
 import { options as table } from "../src/index.js";
 
-const defaults = new Map(table.map((option) => [option.name, option.defaultValue]));
+// The command's defaults are the library's, not the package's.
+const defaults = new Map(table.map((option) => [option.name, option.libraryDefault]));
 const valueFlags = [["checksumLength", "-l"], ["resolution", "-r"], ["background", "-b"],
   ["intensity", "-i"]];
 

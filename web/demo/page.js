@@ -1,7 +1,8 @@
 // The page: sets the controls' values on the <tessadox-picture> element,
 // which draws in a worker and drops a draw that a newer setting overtook,
 // and shows with the picture the command line that draws it, its PNG to
-// download, and what the draw replaced of the settings.
+// download, what the draw replaced of the settings, and the command's hints
+// for a checksum that is likely not the one meant.
 import { commandLine, fileName } from "./command_line.js";
 
 const $ = (id) => document.getElementById(id);
@@ -38,6 +39,7 @@ function request() {
   const { settings, problem } = readSettings();
   if (problem) {
     say(problem, true);
+    showNotice([]);
     return;
   }
   requested = { settings, source: source.file !== undefined ? source : { text: settings.checksum } };
@@ -48,6 +50,9 @@ function request() {
   picture.setAttribute("aria-label", `The picture of the checksum ${settings.checksum || "(empty)"}`);
   picture.dataset.requested = JSON.stringify(settings);
   document.body.dataset.busy = "yes";
+  // What was said of the last draw does not stand for this one.
+  say("drawing…");
+  showNotice([]);
   started = performance.now();
 }
 
@@ -56,17 +61,54 @@ function zoom() {
   picture.style.width = `${size * Number($("zoom").value)}px`;
 }
 
-// What the draw replaced: a resolution above the most, a checksum length
-// outside its range, or the length that 0 stood for.
-function notices(settings, drawn) {
+// What the draw replaced, as the command replaces it: a resolution above
+// the most, a checksum length outside its range.
+function notices(drawn) {
   const said = [];
   for (const [name, , label, flag] of numbers) {
-    if (flag === null || Number(drawn[name]) === settings[name]) continue;
-    said.push(name === "checksumLength" && settings[name] === 0
-      ? `-l 0 read the checksum's own ${drawn[name]} characters: -l ${drawn[name]}.`
-      : `${label} ${settings[name]} (${flag} ${settings[name]}) draws as ${flag} ${drawn[name]}.`);
+    if (flag === null || !Object.hasOwn(drawn.replaced, name)) continue;
+    const given = drawn.replaced[name];
+    said.push(`${label} ${given} (${flag} ${given}) draws as ${flag} ${drawn.options[name]}.`);
   }
   return said;
+}
+
+// The command's hints, in the page's words, from the library's advice on
+// the checksum (the same rule as the command's): for a checksum refused as
+// none, and for one drawn that is likely not what was meant.
+const digitsOf = (count) => `${count} hexadecimal digit${count === 1 ? "" : "s"}`;
+function hint({ kind, digits, fittingLength }) {
+  switch (kind) {
+    case "empty":
+      return "The checksum field is empty: type or paste a checksum, such as the digits that " +
+        "sha256sum prints, or hash a file.";
+    case "not-hexadecimal":
+      return "This does not start with a hexadecimal checksum, so there is nothing to draw: " +
+        "paste the digits (0–9, a–f) that a checksum tool prints, or hash a file.";
+    case "tagged":
+      return "This is a tagged line, NAME (FILE) = CHECKSUM: paste the checksum alone, or run " +
+        "the checksum tool without --tag.";
+    case "escaped":
+      return "This line starts with a backslash, which checksum tools put before an escaped " +
+        "file name: paste the checksum without it.";
+    case "short":
+      return `The checksum has only ${digitsOf(digits)}; the picture reads whole groups of 8, ` +
+        "the missing digits as 0. Checksums have 32 or more.";
+    case "other-length":
+      return `The checksum has ${digitsOf(digits)}; checksum length ${fittingLength} (-l ` +
+        `${fittingLength}) reads ${fittingLength === digits ? "them all" : `the first ${fittingLength}`}` +
+        ", and 0 the checksum's own.";
+    case "cut":
+      return `The checksum's ${digitsOf(digits)} are followed by other characters, which the ` +
+        "picture reads as 0: paste the checksum alone.";
+    default:
+      return null;
+  }
+}
+
+function showNotice(said) {
+  $("notice").textContent = said.join(" ");
+  $("notice").hidden = said.length === 0;
 }
 
 picture.addEventListener("load", () => {
@@ -79,18 +121,20 @@ picture.addEventListener("load", () => {
   Object.assign($("download"), { href: downloadAddress, download: output, hidden: false });
   say(`${drawn.size} × ${drawn.size} pixels, -l ${drawn.options.checksumLength}, drawn in ` +
     `${Math.round(performance.now() - started)} ms`);
-  const said = notices(settings, drawn.options);
-  $("notice").textContent = said.join(" ");
-  $("notice").hidden = said.length === 0;
+  showNotice([hint(drawn.advice), ...notices(drawn)].filter((said) => said !== null));
+  $("result").querySelector(".frame").hidden = false;
   zoom();
   picture.dataset.failed = "no";
   settle();
 });
 
+// A refusal shows no picture: the last one was of other settings.
 picture.addEventListener("error", (event) => {
-  say(event.message, true);
+  const advice = event.error?.advice;
+  say(advice === undefined ? event.message : hint(advice), true);
   $("download").hidden = true;
-  $("notice").hidden = true;
+  showNotice([]);
+  $("result").querySelector(".frame").hidden = true;
   $("command").textContent = "";
   picture.dataset.failed = "yes";
   settle();

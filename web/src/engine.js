@@ -77,6 +77,37 @@ function refusal(engine, code, option) {
     : `tessadox: ${option.name} ${option.value}: ${sentence}${option.range ?? ""}`, option?.name);
 }
 
+const clamped = 1; // TESSADOX_CLAMPED
+const checksumLengthOption = 4; // TESSADOX_CHECKSUM_LENGTH: option numbers are fixed forever
+
+// The library's TESSADOX_CHECKSUM_ cases, by their fixed numbers, as the
+// package names them.
+const adviceKinds = ["fits", "empty", "other-length", "escaped", "tagged", "short",
+  "not-hexadecimal", "cut"];
+const passInstead = "; pass the checksum as hexadecimal text, such as the hex digest of " +
+  "crypto.subtle.digest's bytes, or as that text's bytes";
+const refusedAdvice = new Map([
+  ["empty", `tessadox: the checksum is empty${passInstead}`],
+  ["escaped", "tessadox: the checksum starts with a backslash, as a checksum tool's line for " +
+    `an escaped file name${passInstead}`],
+  ["tagged", `tessadox: the checksum is a tagged line, NAME (FILE) = CHECKSUM${passInstead}`],
+  ["not-hexadecimal", "tessadox: the checksum does not start with hexadecimal digits (raw " +
+    `digest bytes, a word?)${passInstead}`],
+]);
+
+// What the library says of the checksum's `length` bytes at `address`, as
+// `options` read them: { kind, digits, fittingLength }. `cells` holds two
+// words for the answers.
+function checksumAdvice(engine, address, length, complete, options, cells) {
+  engine._tessadox_options_get(options, checksumLengthOption, cells);
+  const checksumLength = Number(int64(engine, cells));
+  const code = engine._tessadox_checksum_advice(address, length, complete ? 1 : 0,
+    checksumLength, cells, cells + 4);
+  if (code < 0) throw refusal(engine, code);
+  return { kind: adviceKinds[code] ?? "fits", digits: engine.HEAPU32[cells >> 2],
+    fittingLength: engine.HEAPU32[(cells >> 2) + 1] };
+}
+
 // ", from 1 to 1000": the range of a refused option, as the library gives it.
 function rangeOf(engine, number) {
   const cells = engine._malloc(16);
@@ -94,8 +125,11 @@ function rangeOf(engine, number) {
 // each number's name for messages; `stopRequested` is asked between
 // stretches of the draw whether to give up. Returns the picture's size, its
 // pixels as the PNG holds them, the PNG bytes, and every option as the draw
-// resolved it, as [number, BigInt] pairs.
-export function drawInEngine(engine, { bytes, settings }, names, stopRequested = () => false) {
+// resolved it, as [number, BigInt] pairs; the numbers of the options that
+// the library replaced, as the command replaces them; and the library's
+// advice on the checksum, whose cases that hold no checksum are refused.
+export function drawInEngine(engine, { bytes, complete = true, settings }, names,
+  stopRequested = () => false) {
   const allocated = [];
   const allocate = (count) => {
     const address = engine._malloc(count);
@@ -109,22 +143,31 @@ export function drawInEngine(engine, { bytes, settings }, names, stopRequested =
   try {
     options = engine._tessadox_options_new();
     if (options === 0) throw outOfMemory();
+    const replaced = new Set();
     for (const [number, value] of settings) {
       const code = engine._tessadox_options_set(options, number, value);
       if (code < 0) {
         throw refusal(engine, code, { name: names.get(number), value, range: rangeOf(engine, number) });
       }
+      if (code === clamped) replaced.add(number);
+      else replaced.delete(number);
     }
-    const reads = engine._tessadox_checksum_bytes(options);
-    if (reads < 0) throw refusal(engine, reads);
-    const length = Math.min(bytes.length, reads);
-    const input = allocate(Math.max(1, length));
-    engine.HEAPU8.set(bytes.subarray(0, length), input);
     // Three words for the answers, a pointer, a size and a 64-bit value:
     // the pointer cleared before each call, so that a call that fails early
     // leaves nothing to free.
     const answers = allocate(16);
     const word = answers >> 2;
+    const whole = allocate(Math.max(1, bytes.length));
+    engine.HEAPU8.set(bytes, whole);
+    const advice = checksumAdvice(engine, whole, bytes.length, complete, options, answers);
+    if (refusedAdvice.has(advice.kind)) {
+      throw Object.assign(new TypeError(refusedAdvice.get(advice.kind)), { advice });
+    }
+
+    const reads = engine._tessadox_checksum_bytes(options);
+    if (reads < 0) throw refusal(engine, reads);
+    const length = Math.min(bytes.length, reads);
+    const input = whole;
 
     engine.HEAPU32[word] = 0;
     engine.stopRequested = stopRequested;
@@ -152,7 +195,7 @@ export function drawInEngine(engine, { bytes, settings }, names, stopRequested =
     png = engine.HEAPU32[word];
     if (code < 0) throw refusal(engine, code);
     const pngBytes = engine.HEAPU8.slice(png, png + engine.HEAPU32[word + 1]);
-    return { size, pixels, png: pngBytes, resolved };
+    return { size, pixels, png: pngBytes, resolved, replaced: [...replaced], advice };
   } finally {
     if (png !== 0) engine._tessadox_png_free(png);
     if (picture !== 0) engine._tessadox_picture_free(picture);

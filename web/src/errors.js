@@ -15,11 +15,15 @@ export function errorMessage(error) {
   if (error instanceof TessadoxError) {
     return { kind: "TessadoxError", code: error.code, message: error.message, option: error.option };
   }
-  return { kind: error?.name === "RangeError" ? "RangeError" : "Error",
-    message: String(error?.message ?? error) };
+  const kind = ["RangeError", "TypeError"].includes(error?.name) ? error.name : "Error";
+  return { kind, message: String(error?.message ?? error), advice: error?.advice };
 }
 
-export function errorFrom({ kind, code, message, option }) {
+// A refused checksum's error carries the library's advice on it, so that a
+// page can say in its own words what was wrong.
+export function errorFrom({ kind, code, message, option, advice }) {
   if (kind === "TessadoxError") return new TessadoxError(code, message, option);
-  return kind === "RangeError" ? new RangeError(message) : new Error(message);
+  const made = new ({ RangeError, TypeError }[kind] ?? Error)(message);
+  if (advice !== undefined) made.advice = advice;
+  return made;
 }

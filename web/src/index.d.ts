@@ -3,7 +3,8 @@ export type ColorMode = "mixed" | "gray" | "areas";
 
 /**
  * The library's options; each one left out or undefined takes the library's default (the
- * command's), but for the seed. Integers are numbers (safe integers) or BigInts.
+ * command's), but for the checksum length (the checksum's own, as the Python package, the server
+ * and the page read it) and the seed. Integers are numbers (safe integers) or BigInts.
  */
 export interface DrawOptions {
   /** Width and height in pixels (-r): from 1; above 1000 draws 1000. Default 300. */
@@ -14,9 +15,9 @@ export interface DrawOptions {
   intensity?: number | bigint;
   /**
    * Checksum characters read (-l), 8 for each map: 8 to 128, rounded down to a multiple of 8;
-   * another value reads 32; 0 reads as many as the checksum's leading hexadecimal digits
-   * (a SHA-256 digest draws as 64). Default 32. `picture.options.checksumLength` tells the
-   * length read.
+   * another value reads 32 (and `picture.replaced` says so); 0 reads as many as the checksum's
+   * leading hexadecimal digits (a SHA-256 digest draws as 64, as `tessadox -l 64`). Default 0;
+   * the command's is 32. `picture.options.checksumLength` tells the length read.
    */
   checksumLength?: number | bigint;
   /** Default "mixed"; "areas" is -a, "gray" is -g. */
@@ -63,6 +64,26 @@ export interface Picture {
   seed: number | bigint;
   /** The options as the draw resolved them. */
   options: DrawnOptions;
+  /**
+   * The options that the library replaced, as the command replaces them, with the value given:
+   * `{ resolution: 1500 }` for a picture of 1000 pixels. Empty when every value was drawn as given.
+   */
+  replaced: Partial<Record<keyof DrawnOptions, number | bigint>>;
+  /** What the library says of the checksum, as the command's hints say it. */
+  advice: ChecksumAdvice;
+}
+
+/**
+ * The library's advice on a checksum that was drawn (tessadox_checksum_advice): "fits"; "short",
+ * 1 to 7 hexadecimal digits; "other-length", another checksumLength (`fittingLength`) suits its
+ * `digits`; "cut", digits followed by other characters before the length read. (Empty text, no
+ * hexadecimal digit first, a tagged line and a leading backslash are refused instead.) `digits`
+ * counts the leading hexadecimal digits of the bytes that the draw copied, at most 128.
+ */
+export interface ChecksumAdvice {
+  kind: "fits" | "short" | "other-length" | "cut";
+  digits: number;
+  fittingLength: number;
 }
 
 /**
@@ -82,7 +103,10 @@ export interface OptionInfo {
   readonly libraryName: string;
   /** What it takes: an integer (a number or a BigInt), a boolean, or one of `values`' names. */
   readonly type: "integer" | "boolean" | "name";
-  readonly defaultValue: bigint;
+  /** draw()'s default: the library's, but 0n for checksumLength and null (the current second) for seed. */
+  readonly defaultValue: bigint | null;
+  /** The library's default, which is the command's. */
+  readonly libraryDefault: bigint;
   readonly lowest: bigint;
   readonly highest: bigint;
   /** The names of the values, where they have names ("gray": 0n, ...); else null. */
@@ -97,8 +121,11 @@ export declare const options: readonly OptionInfo[];
  * UTF-8 bytes) or bytes, as the command reads standard input; the bytes that a draw reads (at
  * most 128) are copied when draw() is called. Rejects with a TessadoxError when the library
  * refuses, with a TypeError for options that are not a plain object, an unknown option or a
- * value of the wrong type, with a RangeError for an integer that does not fit, and with the
- * signal's reason when it is aborted.
+ * value of the wrong type, a signal without addEventListener and removeEventListener, a detached
+ * buffer, or a checksum that holds none (empty, a digest's raw bytes rather than its hexadecimal
+ * text, a word, a tagged line; its `advice` tells which, as ChecksumAdvice's kinds "empty",
+ * "not-hexadecimal", "tagged" and "escaped"), with a RangeError for an integer that does not fit, and with the
+ * signal's reason when it is aborted. One signal may serve any number of draws.
  */
 export declare function draw(
   checksum: string | ArrayBufferView | ArrayBuffer,

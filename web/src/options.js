@@ -19,9 +19,18 @@ function kindOf(option) {
   return "integer";
 }
 
+// The package's own defaults, where they differ from the library's (the
+// command's): a checksum is read whole, whatever its length, as the Python
+// package, the server and the page read it; the seed is the current second
+// (null here), as for the command.
+const packageDefaults = new Map([["checksum_length", 0n], ["seed", null]]);
+
 export const optionTable = Object.freeze(table
   .filter((option) => !notOffered.has(option.name))
   .map((option) => Object.freeze({ ...option, key: camelCase(option.name), kind: kindOf(option),
+    libraryDefault: option.defaultValue,
+    defaultValue: packageDefaults.has(option.name) ? packageDefaults.get(option.name)
+      : option.defaultValue,
     values: option.values && Object.freeze({ ...option.values }) })));
 const byKey = new Map(optionTable.map((option) => [option.key, option]));
 export const optionNames = new Map(optionTable.map((option) => [option.number, option.key]));
@@ -91,8 +100,11 @@ export function currentSecond() {
   return Math.floor(Date.now() / 1000);
 }
 
+// An AbortSignal, or one of another realm or library: whatever the pool
+// calls on it is there.
 function isAbortSignal(value) {
-  return typeof value?.aborted === "boolean" && typeof value.addEventListener === "function";
+  return typeof value?.aborted === "boolean" && typeof value.addEventListener === "function" &&
+    typeof value.removeEventListener === "function";
 }
 
 // The settings for a worker, the seed that the draw uses (the current
@@ -108,7 +120,8 @@ export function settingsOf(options) {
   for (const [key, value] of Object.entries(options)) {
     if (key === "signal") {
       if (value !== undefined && !isAbortSignal(value)) {
-        throw new TypeError(`tessadox: signal must be an AbortSignal, not ${described(value)}`);
+        throw new TypeError("tessadox: signal must be an AbortSignal (aborted, addEventListener " +
+          `and removeEventListener), not ${described(value)}`);
       }
       signal = value;
       continue;
@@ -128,7 +141,28 @@ export function settingsOf(options) {
     seed = currentSecond();
     settings.push([byKey.get("seed").number, BigInt(seed)]);
   }
+  // The package's defaults go first, so that a value given sets them again.
+  for (const option of optionTable) {
+    if (option.defaultValue !== null && option.defaultValue !== option.libraryDefault) {
+      settings.unshift([option.number, option.defaultValue]);
+    }
+  }
   return { settings, seed, signal };
+}
+
+// The options that a draw replaced, as the command replaces them (a
+// resolution above 1000, a checksum length outside 8 to 128 but 0): each
+// one's name and the value given, from the worker's option numbers.
+export function replacedFrom(numbers, settings) {
+  const replaced = {};
+  for (const number of numbers) {
+    const option = optionTable.find((entry) => entry.number === number);
+    const given = settings.findLast(([set]) => set === number);
+    if (option === undefined || given === undefined) continue;
+    const value = Number(given[1]);
+    replaced[option.key] = Number.isSafeInteger(value) ? value : given[1];
+  }
+  return replaced;
 }
 
 // The options of a drawn picture from the worker's [number, BigInt] pairs,

@@ -61,7 +61,34 @@ function abortReason(signal) {
 }
 
 export function createPool() {
-  return { host: null, workers: [], queue: [], lastId: 0 };
+  // signals: each AbortSignal that draws in flight watch, with those draws
+  // and the one listener that the pool added to it.
+  return { host: null, workers: [], queue: [], lastId: 0, signals: new Map() };
+}
+
+// One listener on a signal, however many draws it stops: a page that
+// shares one signal among many draws gets no MaxListenersExceededWarning.
+function watch(pool, job) {
+  let watching = pool.signals.get(job.signal);
+  if (watching === undefined) {
+    const jobs = new Set();
+    watching = { jobs, onAbort: () => { for (const one of [...jobs]) abort(pool, one); } };
+    job.signal.addEventListener("abort", watching.onAbort);
+    pool.signals.set(job.signal, watching);
+  }
+  watching.jobs.add(job);
+}
+
+function unwatch(pool, job) {
+  const watching = pool.signals.get(job.signal);
+  if (watching === undefined || !watching.jobs.delete(job) || watching.jobs.size > 0) return;
+  pool.signals.delete(job.signal);
+  try {
+    job.signal.removeEventListener("abort", watching.onAbort);
+  } catch {
+    // A signal of another library whose removal fails keeps a listener
+    // that finds no draw: nothing else of the pool depends on it.
+  }
 }
 
 function startWorker(pool) {
@@ -98,7 +125,7 @@ function startWorker(pool) {
 }
 
 function finish(job, then) {
-  job.signal?.removeEventListener("abort", job.onAbort);
+  if (job.signal !== undefined) unwatch(job.pool, job);
   clearTimeout(job.stopTimer);
   then();
 }
@@ -165,9 +192,9 @@ export function run(pool, type, request, { signal, transfer, errorFrom }) {
       reject(abortReason(signal));
       return;
     }
-    const job = { type, id: ++pool.lastId, request, transfer, signal, resolve, reject, errorFrom };
-    job.onAbort = () => abort(pool, job);
-    signal?.addEventListener("abort", job.onAbort, { once: true });
+    const job = { type, id: ++pool.lastId, pool, request, transfer, signal, resolve, reject,
+      errorFrom };
+    if (signal !== undefined) watch(pool, job);
     pool.queue.push(job);
     pool.host ??= workerHost();
     Promise.resolve(pool.host).then((host) => {

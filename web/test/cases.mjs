@@ -1,6 +1,8 @@
 // The settings that the package and the page are checked on against the
 // command: each with the checksum, the options as the package takes them,
 // and the command's arguments for the same picture, written out by hand.
+// The package reads a checksum at its own length unless told otherwise; the
+// command reads 32 characters.
 const md5 = "469369a0d4125559535c4c5062a3c303";
 const sha1 = "be3d3dee8eb4d4b87ab9fdd2b0d6a04b6fd7ac1b";
 const sha256 = "2b3a8fd68a6c6bd8b4f7df7c30c9185c3ed1c0b0e1b3c30a1cf6ef1bda3ce6b7";
@@ -32,10 +34,11 @@ export const cases = [
   { name: "a checksum length rounded down to 40", checksum: sha256, options: { resolution: 100, checksumLength: 47, seed }, args: ["-r", "100", "-l", "47"] },
   { name: "a resolution above 1000 draws 1000", checksum: md5, options: { resolution: 1500, intensity: 1, seed }, args: ["-r", "1500", "-i", "1"] },
   { name: "the default resolution", checksum: sha1, options: { checksumLength: 40, seed }, args: ["-l", "40"] },
-  { name: "an empty checksum", checksum: "", options: { resolution: 100, seed }, args: ["-r", "100"] },
-  { name: "a short checksum", checksum: "9f3", options: { resolution: 100, seed }, args: ["-r", "100"] },
-  { name: "capitals, blanks and a file name", checksum: "469369A0 D4125559535c4c5062a3c303  photo.jpg\n", options: { resolution: 100, seed }, args: ["-r", "100"] },
-  { name: "characters beyond ASCII", checksum: "é€4693😀69a0d4125559535c4c", options: { resolution: 100, colorMode: "areas", seed }, args: ["-r", "100", "-a"] },
+  { name: "a short checksum", checksum: "9f3", options: { resolution: 100, checksumLength: 32, seed }, args: ["-r", "100"] },
+  { name: "a short checksum at its own length", checksum: "9f3", options: { resolution: 100, checksumLength: 0, seed }, args: ["-r", "100", "-l", "8"] },
+  { name: "capitals, blanks and a file name", checksum: "469369A0 D4125559535c4c5062a3c303  photo.jpg\n", options: { resolution: 100, checksumLength: 32, seed }, args: ["-r", "100"] },
+  { name: "characters beyond ASCII", checksum: "469369a0é€😀d4125559535c4c", options: { resolution: 100, checksumLength: 32, colorMode: "areas", seed }, args: ["-r", "100", "-a"] },
+  { name: "sha256 at its own length", checksum: sha256, options: { checksumLength: 0, seed }, args: ["-l", "64"] },
   { name: "seed 0", checksum: md5, options: { resolution: 100, seed: 0 }, args: ["-r", "100"] },
   { name: "seed 2^32 + 5, taken modulo 2^32", checksum: md5, options: { resolution: 100, seed: 2 ** 32 + 5 }, args: ["-r", "100"] },
   { name: "the largest seed", checksum: sha1, options: { resolution: 100, checksumLength: 40, seed: 253402300799 }, args: ["-r", "100", "-l", "40"] },

@@ -7,7 +7,8 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { launchBrowser } from "./browser.mjs";
-import { vectors } from "./vectors.mjs";
+import { runCommand } from "./native.mjs";
+import { holdsNoChecksum, vectors } from "./vectors.mjs";
 import { serve } from "./static_server.mjs";
 
 const root = fileURLToPath(new URL("..", import.meta.url));
@@ -36,7 +37,8 @@ const hashing = `const sha256 = async (bytes) => [...new Uint8Array(await crypto
   .map((byte) => byte.toString(16).padStart(2, "0")).join("");`;
 
 describe("the package in a page", () => {
-  test("draws every golden vector", async () => {
+  test("draws every golden vector that holds a checksum", async () => {
+    const drawable = vectors.filter((vector) => !holdsNoChecksum(vector));
     const { page, problems } = await open("plain");
     const seen = await page.evaluate(async ([cases, hash]) => {
       const sha256 = new Function(`${hash}; return sha256;`)();
@@ -45,8 +47,8 @@ describe("the package in a page", () => {
         const picture = await draw(checksum, packageOptions);
         return { name, png: await sha256(picture.png), pixels: await sha256(picture.pixels) };
       }));
-    }, [vectors.map(({ name, checksum, packageOptions }) => ({ name, checksum, packageOptions })), hashing]);
-    for (const [i, vector] of vectors.entries()) {
+    }, [drawable.map(({ name, checksum, packageOptions }) => ({ name, checksum, packageOptions })), hashing]);
+    for (const [i, vector] of drawable.entries()) {
       assert.deepEqual(seen[i], { name: vector.name, png: vector.png_sha256, pixels: vector.pixels_sha256 });
     }
     assert.deepEqual(problems, []);
@@ -131,6 +133,26 @@ describe("<tessadox-picture>", () => {
     await assert.doesNotReject(page.getByRole("img", { name: `tessadox picture of ${first.checksum}` }).waitFor());
     const again = await drawnHash({ "color-mode": "mixed" });
     assert.deepEqual(again, { pixels: second.pixels_sha256, png: second.png_sha256, width: 80 });
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("reads a checksum at its own length by default: a SHA-256 checksum draws as -l 64", async () => {
+    const { page, problems } = await open("plain");
+    const sha256 = "2b3a8fd68a6c6bd8b4f7df7c30c9185c3ed1c0b0e1b3c30a1cf6ef1bda3ce6b7";
+    const drawn = await page.evaluate(async (checksum) => {
+      await import("/src/element.js");
+      const element = document.createElement("tessadox-picture");
+      for (const [name, value] of [["checksum", checksum], ["resolution", "40"], ["seed", "5"]]) {
+        element.setAttribute(name, value);
+      }
+      const loaded = new Promise((resolve) => element.addEventListener("load", resolve));
+      document.body.append(element);
+      await loaded;
+      return { length: element.picture.options.checksumLength, png: [...element.picture.png] };
+    }, sha256);
+    assert.equal(drawn.length, 64);
+    assert.deepEqual(Buffer.from(drawn.png), Buffer.from(runCommand(sha256, ["-l", "64", "-r", "40"], 5).png));
     assert.deepEqual(problems, []);
     await page.close();
   });

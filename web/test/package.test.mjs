@@ -13,7 +13,7 @@ import { optionNames } from "../src/options.js";
 import { cases } from "./cases.mjs";
 import { runCommand } from "./native.mjs";
 import { readPng } from "./png.mjs";
-import { vectors } from "./vectors.mjs";
+import { holdsNoChecksum, vectors } from "./vectors.mjs";
 
 const md5 = "469369a0d4125559535c4c5062a3c303";
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
@@ -25,6 +25,11 @@ describe("the golden vectors", () => {
   for (const vector of vectors) {
     test(vector.name, async () => {
       const picture = await drawn.get(vector.name);
+      if (holdsNoChecksum(vector)) {
+        assert.ok(picture instanceof TypeError, `${picture}`);
+        assert.match(picture.message, /pass the checksum as hexadecimal text/);
+        return;
+      }
       assert.ok(!(picture instanceof Error), picture.message);
       assert.equal(sha256(picture.png), vector.png_sha256, "PNG bytes");
       assert.equal(sha256(picture.pixels), vector.pixels_sha256, "pixels");
@@ -49,12 +54,13 @@ describe("the same picture as the command", () => {
 
 describe("the checksum, the seed and the resolved options", () => {
   test("bytes draw what the string's UTF-8 bytes draw", async () => {
-    const text = "é€4693😀69a0d4125559535c4c";
-    const fromString = await draw(text, { resolution: 80, seed: 7 });
+    const text = "469369a0é€4693😀69a0d4125559535c4c";
+    const settings = { resolution: 80, checksumLength: 32, seed: 7 };
+    const fromString = await draw(text, settings);
     const bytes = new TextEncoder().encode(text);
     for (const form of [bytes, bytes.buffer, new DataView(bytes.buffer), new Uint16Array(bytes.buffer.slice(0, 30))]) {
-      const expected = form instanceof Uint16Array ? await draw(bytes.subarray(0, 30), { resolution: 80, seed: 7 }) : fromString;
-      assert.deepEqual((await draw(form, { resolution: 80, seed: 7 })).png, expected.png);
+      const expected = form instanceof Uint16Array ? await draw(bytes.subarray(0, 30), settings) : fromString;
+      assert.deepEqual((await draw(form, settings)).png, expected.png);
     }
   });
 
@@ -81,15 +87,31 @@ describe("the checksum, the seed and the resolved options", () => {
     assert.deepEqual(picture.png, (await draw(md5, { resolution: 60, seed: picture.seed })).png);
   });
 
-  test("undefined options take the library's defaults, which are the command's", async () => {
+  test("undefined options take the package's defaults: the command's, but the checksum's own length", async () => {
     const picture = await draw(md5, { seed: 3, background: undefined, colorMode: undefined });
     assert.equal(picture.size, 300);
     assert.deepEqual(picture.png, runCommand(md5, [], 3).png);
-    for (const option of options.filter(({ name }) => name !== "seed")) {
+    for (const option of options.filter(({ name }) => !["seed", "checksumLength"].includes(name))) {
       const value = picture.options[option.name];
       assert.equal(option.type === "boolean" ? BigInt(value) : option.type === "name"
         ? option.values[value] : BigInt(value), option.defaultValue, option.name);
+      assert.equal(option.defaultValue, option.libraryDefault, option.name);
     }
+    const byName = new Map(options.map((option) => [option.name, option]));
+    assert.equal(byName.get("checksumLength").defaultValue, 0n);
+    assert.equal(byName.get("checksumLength").libraryDefault, 32n);
+    assert.equal(byName.get("seed").defaultValue, null);
+    assert.deepEqual(picture.replaced, {});
+    assert.equal(picture.advice.kind, "fits");
+  });
+
+  test("a value that the library replaces is named in picture.replaced with the value given", async () => {
+    const sha = "2b3a8fd68a6c6bd8b4f7df7c30c9185c3ed1c0b0e1b3c30a1cf6ef1bda3ce6b7";
+    const replaced = await draw(sha, { resolution: 1500, intensity: 0, checksumLength: 7, seed: 1 });
+    assert.deepEqual(replaced.replaced, { resolution: 1500, checksumLength: 7 });
+    assert.equal(replaced.options.checksumLength, 32);
+    const kept = await draw(sha, { resolution: 1000, intensity: 0, checksumLength: 0, seed: 1 });
+    assert.deepEqual(kept.replaced, {});
   });
 
   test("the options tell what the draw replaced: 1500 draws 1000, 0 the checksum's own length", async () => {
@@ -123,7 +145,10 @@ describe("refusals name what was wrong", () => {
       'tessadox: the options must be a plain object, not a string ("gray")'],
     ["an array of options", "x", [], TypeError, "tessadox: the options must be a plain object, not an array"],
     ["a signal that is none", "x", { signal: {} }, TypeError,
-      "tessadox: signal must be an AbortSignal, not an object"],
+      "tessadox: signal must be an AbortSignal (aborted, addEventListener and " +
+      "removeEventListener), not an object"],
+    ["a signal that cannot remove its listener", md5, { signal: { aborted: false, addEventListener() {} } },
+      TypeError, /^tessadox: signal must be an AbortSignal .*, not an object$/],
     ["a number beyond the safe integers", "x", { seed: 2 ** 53 }, RangeError,
       /^tessadox: seed must be a safe integer or a BigInt, not 9007199254740992/],
     ["a BigInt beyond 64 bits", "x", { maxSteps: 2n ** 64n }, RangeError,
@@ -231,13 +256,14 @@ describe("the module's memory", () => {
     const setting = (name, value) => [numbers.get(name), BigInt(value)];
     const large = [setting("resolution", 1000), setting("intensity", 0), setting("seed", 1)];
     const refused = [...large, setting("background", 256), setting("transparent", 1)];
-    const attempt = (settings, stop) => {
+    const attempt = (settings, stop, checksum = bytes) => {
       try {
-        drawInEngine(engine, { bytes, settings }, optionNames, stop);
+        drawInEngine(engine, { bytes: checksum, settings }, optionNames, stop);
       } catch (error) {
-        assert.ok(error instanceof TessadoxError, `${error}`);
+        assert.ok(error instanceof TessadoxError || checksum !== bytes, `${error}`);
       }
     };
+    const digest = new Uint8Array(createHash("sha256").update("x").digest());
     attempt(large);
     attempt(refused);
     const before = inUse(engine);
@@ -247,6 +273,7 @@ describe("the module's memory", () => {
       attempt(refused);
       attempt([setting("resolution", 0)]);
       attempt([setting("resolution", 300), setting("intensity", 100)], () => true);
+      attempt([setting("resolution", 50)], undefined, digest);
     }
     assert.equal(inUse(engine), before);
   });

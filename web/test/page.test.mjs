@@ -169,6 +169,9 @@ describe("the page's other inputs", () => {
     const example = await fresh.locator("#checksum").inputValue();
     assert.match(example, /^[0-9a-f]{32}$/);
     assert.match(await fresh.locator("#status").textContent(), /^300 × 300 pixels, -l 32, drawn in/);
+    // -l 32 is the command's default: the command line leaves it out.
+    assert.match(await fresh.locator("#command").textContent(), /SOURCE_DATE_EPOCH=\d+ tessadox > /);
+    assert.equal(await fresh.locator("#notice").isHidden(), true, "a notice on the first view");
     await fresh.close();
   });
 
@@ -178,7 +181,7 @@ describe("the page's other inputs", () => {
     await enterChecksum(digest);
     const seen = await shown();
     assert.match(seen.status, /-l 64,/);
-    assert.match(seen.notice, /-l 0 read the checksum's own 64 characters/);
+    assert.equal(seen.notice, "");
     assert.equal(seen.name, `tessadox-${digest}.png`);
     assert.equal(seen.command,
       `printf '%s' ${digest} | SOURCE_DATE_EPOCH=1700000000 tessadox -l 64 -r 120 > tessadox-${digest}.png`);
@@ -233,8 +236,6 @@ describe("the page's other inputs", () => {
 
   test("the download is named after the checksum, and the copy button copies the command line", async () => {
     await setControls({ resolution: 60, seed: 5 });
-    await enterChecksum("not hexadecimal");
-    assert.equal((await shown()).name, "tessadox.png");
     await enterChecksum("9F3a d41d8cd98f00b204e9800998ecf8427e");
     const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#download").click()]);
     assert.equal(download.suggestedFilename(), "tessadox-9f3a.png");
@@ -253,7 +254,70 @@ describe("the page's other inputs", () => {
   });
 });
 
+describe("the page tells the truth about what it was given", () => {
+  const sha256 = "2b3a8fd68a6c6bd8b4f7df7c30c9185c3ed1c0b0e1b3c30a1cf6ef1bda3ce6b7";
+  const md5 = "469369a0d4125559535c4c5062a3c303";
+  // Each with the setting of -l, whether a picture is drawn, and what the
+  // page says: in the status for a refusal, in the notice for a picture.
+  const hints = [
+    ["an empty field", "", 0, false, /^The checksum field is empty: type or paste a checksum/],
+    ["a word", "hello world", 0, false, /^This does not start with a hexadecimal checksum/],
+    ["a tagged line", `SHA256 (notes.txt) = ${sha256}`, 0, false, /^This is a tagged line, NAME \(FILE\) = CHECKSUM/],
+    ["a leading backslash", `\\${sha256}  a\\nb`, 0, false, /^This line starts with a backslash/],
+    ["too short a checksum", "9f3", 0, true, /^The checksum has only 3 hexadecimal digits/],
+    ["a checksum shorter than -l", md5, 64, true, /^The checksum has 32 hexadecimal digits; checksum length 32 \(-l 32\) reads them all/],
+    ["a checksum longer than -l", sha256, 32, true, /^The checksum has 64 hexadecimal digits; checksum length 64 \(-l 64\) reads them all/],
+    ["digits cut short", `${md5.slice(0, 16)}ghij`, 32, true, /^The checksum's 16 hexadecimal digits are followed by other characters/],
+  ];
+  for (const [name, checksum, checksumLength, drawn, said] of hints) {
+    test(`${name}: ${drawn ? "drawn, with" : "not drawn:"} the command's hint in the page's words`, async () => {
+      await setControls({ resolution: 60, checksumLength, seed: 1 });
+      await enterChecksum(checksum);
+      const seen = await shown();
+      assert.equal(seen.failed, drawn ? "no" : "yes");
+      assert.match(drawn ? seen.notice : seen.status, said);
+      assert.equal(await page.locator("#result .frame").isVisible(), drawn);
+      assert.equal(await page.locator("#download").isVisible(), drawn);
+    });
+  }
+
+  test("a checksum that fits says nothing, and a new draw clears what the last one said", async () => {
+    await setControls({ resolution: 60, checksumLength: 0, seed: 1 });
+    await enterChecksum("hello world");
+    assert.equal((await shown()).failed, "yes");
+    const [status, failed, notice] = await page.evaluate((checksum) => {
+      const field = document.getElementById("checksum");
+      field.value = checksum;
+      field.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
+      const shownNow = document.getElementById("status");
+      return [shownNow.textContent, shownNow.classList.contains("failed"),
+        document.getElementById("notice").hidden];
+    }, sha256);
+    assert.deepEqual([status, failed, notice], ["drawing…", false, true]);
+    await settled();
+    const seen = await shown();
+    assert.equal(seen.notice, "");
+    assert.match(seen.status, /^60 × 60 pixels, -l 64,/);
+  });
+});
+
 describe("the page's layout", () => {
+  test("a favicon, and no request of the first view answered 404", async () => {
+    const fresh = await context.newPage();
+    const missing = [];
+    fresh.on("response", (response) => { if (response.status() >= 400) missing.push(response.url()); });
+    await fresh.goto(`${server.address}/demo/`);
+    await fresh.waitForFunction(() => document.getElementById("picture").dataset.drawn !== undefined);
+    const icon = await fresh.evaluate(async () => {
+      const link = document.querySelector("link[rel=icon]");
+      const answer = await fetch(link.href);
+      return { status: answer.status, type: answer.headers.get("content-type") };
+    });
+    assert.deepEqual(icon, { status: 200, type: "image/svg+xml" });
+    assert.deepEqual(missing, []);
+    await fresh.close();
+  });
+
   for (const [width, height] of [[1280, 800], [390, 844]]) {
     test(`at ${width} × ${height}: no sideways scrolling at any zoom, the picture in view, the command line unbroken inside words, every control labelled`, async () => {
       const sized = await context.newPage({ viewport: { width, height } });
@@ -267,6 +331,11 @@ describe("the page's layout", () => {
       assert.deepEqual(broken, [], "the command line breaks inside words");
       const picture = await sized.locator("#picture").boundingBox();
       assert.ok(picture.x >= 0 && picture.x + picture.width <= width, "the picture is cut off");
+      assert.ok(picture.y + picture.height <= height,
+        `the picture is not in the first screen: from y ${picture.y} to ${picture.y + picture.height}`);
+      assert.equal(await sized.locator("#notice").isHidden(), true, "a notice on the first view");
+      const file = await sized.locator("#file").boundingBox();
+      assert.ok(file.width >= 200, `the file control is ${file.width} pixels wide, too narrow for its text`);
       for (const zoom of ["1", "2", "3"]) {
         await sized.locator("#zoom").selectOption(zoom);
         const [scrollWidth, clientWidth] = await sized.evaluate(() =>
@@ -282,8 +351,8 @@ describe("the page's layout", () => {
   }
 
   test("every control is reached with the keyboard, in order", async () => {
-    const controls = await page.evaluate(() => [...document.querySelectorAll("input, select, button")]
-      .map((control) => control.id));
+    const controls = await page.evaluate(() => [...document.querySelectorAll("input, select, button, a[href], [tabindex]")]
+      .filter((control) => !control.closest("[hidden]")).map((control) => control.id));
     await page.locator("#checksum").focus();
     const reached = [await page.evaluate(() => document.activeElement.id)];
     for (let i = 1; i < controls.length; ++i) {

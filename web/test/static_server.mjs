@@ -7,7 +7,8 @@ import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript",
-  ".css": "text/css", ".wasm": "application/wasm", ".png": "image/png", ".json": "application/json" };
+  ".css": "text/css", ".wasm": "application/wasm", ".png": "image/png", ".json": "application/json",
+  ".svg": "image/svg+xml" };
 const isolation = { "cross-origin-opener-policy": "same-origin",
   "cross-origin-embedder-policy": "require-corp" };
 

@@ -18,3 +18,8 @@ function packageOptions(libraryOptions) {
 
 export const vectors = JSON.parse(readFileSync(file, "utf8")).cases.map((vector) => ({
   ...vector, packageOptions: { ...packageOptions(vector.options), seed: vector.seed } }));
+
+// The vectors that the package refuses, as it refuses any text that does not
+// start with a hexadecimal digit; the command and the C API draw them, and
+// their tests check those bytes.
+export const holdsNoChecksum = (vector) => !/^[0-9a-f]/i.test(vector.checksum);

@@ -27,7 +27,7 @@ __all__ = ["OptionRange", "Picture", "TessadoxError", "draw", "library_version",
 
 def _described_options() -> str:
     """The options of the library that is running, as help(tessadox) shows them."""
-    lines = ["", "The keywords of draw(), from the library's table:", ""]
+    lines = ["", "The keywords of draw(), from the library's table, with draw()'s defaults:", ""]
     for name, option in options().items():
         names = [repr(value) for value in option.values]
         takes = (
@@ -35,7 +35,10 @@ def _described_options() -> str:
             if len(names) > 1
             else f"{option.lowest} to {option.highest}"
         )
-        lines.append(f"    {name}: {takes}; the library's default {option.default!r}")
+        default = "the current second" if option.default is None else repr(option.default)
+        if name == "checksum_length":
+            takes += ", or 0 for the checksum's own length"
+        lines.append(f"    {name}: {takes}; default {default}")
     return "\n".join(lines) + "\n"
 
 

@@ -21,12 +21,13 @@ class TessadoxError(ValueError):
     text: str
     """The library's sentence for the code."""
 
-class OptionRange(tuple[Union[int, str], int, int, tuple[str, ...]]):
+class OptionRange(tuple[Union[int, str, None], int, int, tuple[str, ...]]):
     """An option of the library's table."""
 
     @property
-    def default(self) -> Union[int, str]:
-        """The library's default value (a name where the values have names)."""
+    def default(self) -> Union[int, str, None]:
+        """draw()'s default value (a name where the values have names): checksum_length
+        0, the checksum's own length; seed None, the current second."""
     @property
     def lowest(self) -> int:
         """The lowest value the option takes."""
@@ -66,7 +67,7 @@ def draw(
     """Draws the picture of a checksum; see help(tessadox.draw)."""
 
 def options() -> dict[str, OptionRange]:
-    """The library's table of options, by name."""
+    """The options that draw() takes, by name, with draw()'s defaults."""
 
 def library_version() -> str:
     """The version of the libtessadox that is running."""

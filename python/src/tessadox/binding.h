@@ -33,6 +33,14 @@ int option_has_value_names(int option);
  * the number. */
 PyObject* option_value_object(int option, long long value);
 
+/* What binding_default answers: the library's default, a value of the
+ * binding's own, or the current second. */
+enum { default_of_library, default_fixed, default_current_second };
+
+/* The binding's default of `option` into *value, and which kind it is; -1
+ * for a number that is no option. */
+int binding_default(int option, long long* value);
+
 /* Options from draw()'s keywords, on top of the binding's own defaults;
  * the keyword "progress" goes to *progress (borrowed, NULL when absent or
  * None). NULL with an exception set when a keyword is refused. */

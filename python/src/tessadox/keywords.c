@@ -1,6 +1,7 @@
 /* draw()'s keywords into the library's options. Every name, range and
  * value name comes from the library's table at run time, so an option that
  * a newer library adds is a keyword here without a change. */
+#include <string.h>
 #include <time.h>
 
 #include "binding.h"
@@ -56,6 +57,31 @@ static PyObject* accepted_values(int option) {
     return result;
 }
 
+int binding_default(int option, long long* value) {
+    // A binding reads checksums whole, whatever their length, and scatters
+    // its points by the current second as the command does.
+    if (option == TESSADOX_CHECKSUM_LENGTH) {
+        *value = 0;
+        return default_fixed;
+    }
+    if (option == TESSADOX_SEED) {
+        *value = (long long)time(NULL);
+        return default_current_second;
+    }
+    return tessadox_option_range(option, value, NULL, NULL) == TESSADOX_OK ? default_of_library
+                                                                           : -1;
+}
+
+/* The option's UTF-8 text, refused when it holds a NUL, which would end
+ * it early in the library's eyes: "gray\0x" is no "gray". */
+static const char* text_without_nul(PyObject* text) {
+    Py_ssize_t size = 0;
+    const char* characters = PyUnicode_AsUTF8AndSize(text, &size);
+    if (characters != NULL && strlen(characters) != (size_t)size)
+        return "";
+    return characters;
+}
+
 static int refuse_value(module_state* state, int option, PyObject* name, PyObject* value,
                         int code) {
     PyObject* accepted = accepted_values(option);
@@ -75,10 +101,11 @@ static int refuse_value(module_state* state, int option, PyObject* name, PyObjec
  * __index__), or one of the option's value names. */
 static int read_value(int option, PyObject* name, PyObject* value, long long* number) {
     if (PyUnicode_Check(value) && option_has_value_names(option)) {
-        const char* text = PyUnicode_AsUTF8(value);
+        const char* text = text_without_nul(value);
         if (text == NULL)
             return -1;
-        return tessadox_option_value_by_name(option, text, number);
+        return *text == '\0' ? TESSADOX_E_RANGE
+                             : tessadox_option_value_by_name(option, text, number);
     }
     if (!PyIndex_Check(value)) {
         PyErr_Format(PyExc_TypeError, "draw() argument '%U' must be %s, not %.200s", name,
@@ -97,14 +124,29 @@ static int read_value(int option, PyObject* name, PyObject* value, long long* nu
     return overflow != 0 ? TESSADOX_E_RANGE : TESSADOX_OK;
 }
 
+static int warn_replaced(const tessadox_options* options, int option, PyObject* name,
+                         PyObject* value) {
+    long long stored = 0;
+    tessadox_options_get(options, option, &stored);
+    PyObject* accepted = accepted_values(option);
+    if (accepted == NULL)
+        return -1;
+    int failed = PyErr_WarnFormat(PyExc_UserWarning, 1,
+                                  "tessadox.draw() %U=%R is drawn as %lld, as the tessadox "
+                                  "command draws it; the values drawn as given are %U",
+                                  name, value, stored, accepted);
+    Py_DECREF(accepted);
+    return failed;
+}
+
 static int set_option(module_state* state, tessadox_options* options, PyObject* name,
                       PyObject* value) {
-    const char* text = PyUnicode_AsUTF8(name);
+    const char* text = text_without_nul(name);
     if (text == NULL)
         return -1;
-    int option = tessadox_option_by_name(text);
+    int option = *text == '\0' ? TESSADOX_E_UNKNOWN_OPTION : tessadox_option_by_name(text);
     if (option < 0) {
-        PyErr_Format(PyExc_TypeError, "draw() got an unexpected keyword argument '%U'", name);
+        PyErr_Format(PyExc_TypeError, "draw() got an unexpected keyword argument %R", name);
         return -1;
     }
     long long number = 0;
@@ -113,9 +155,12 @@ static int set_option(module_state* state, tessadox_options* options, PyObject* 
         code = tessadox_options_set(options, option, number);
     if (PyErr_Occurred())
         return -1;
+    if (code < 0)
+        return refuse_value(state, option, name, value, code);
     // TESSADOX_CLAMPED is no refusal: the value is replaced as the command
-    // replaces it, and the picture's options tell what was drawn.
-    return code < 0 ? refuse_value(state, option, name, value, code) : 0;
+    // replaces it, and the picture's options tell what was drawn; but a
+    // value given and not drawn is said.
+    return code == TESSADOX_CLAMPED ? warn_replaced(options, option, name, value) : 0;
 }
 
 static int read_progress(PyObject* value, PyObject** progress) {
@@ -135,10 +180,11 @@ tessadox_options* options_from_keywords(module_state* state, PyObject* keywords,
     tessadox_options* options = tessadox_options_new();
     if (options == NULL)
         return (tessadox_options*)PyErr_NoMemory();
-    // A binding reads checksums whole, whatever their length, and scatters
-    // its points by the current second as the command does.
-    tessadox_options_set(options, TESSADOX_CHECKSUM_LENGTH, 0);
-    tessadox_options_set(options, TESSADOX_SEED, (long long)time(NULL));
+    for (int option = next_option(0); option != 0; option = next_option(option)) {
+        long long value = 0;
+        if (binding_default(option, &value) > default_of_library)
+            tessadox_options_set(options, option, value);
+    }
 
     Py_ssize_t position = 0;
     PyObject *name = NULL, *value = NULL;

@@ -77,6 +77,39 @@ static int checksum_bytes(PyObject* checksum, Py_buffer* view) {
     return -1;
 }
 
+/* Refuses what holds no checksum at all, as the library's advice tells it:
+ * nothing, a digest's raw bytes, a word, a tagged line. A short or
+ * longer checksum than the length read, or one cut short by other
+ * characters, still draws. */
+static int refuse_no_checksum(const Py_buffer* view, int is_text, const tessadox_options* options) {
+    long long length = 0;
+    tessadox_options_get(options, TESSADOX_CHECKSUM_LENGTH, &length);
+    const char* what = NULL;
+    switch (tessadox_checksum_advice(view->buf, (size_t)view->len, 1, (int)length, NULL, NULL)) {
+    case TESSADOX_CHECKSUM_EMPTY:
+        what = "is empty";
+        break;
+    case TESSADOX_CHECKSUM_TAGGED:
+        what = "is a tagged line, NAME (FILE) = CHECKSUM, not the checksum alone";
+        break;
+    case TESSADOX_CHECKSUM_ESCAPED:
+        what = "starts with a backslash, as a checksum tool's line for an escaped file name";
+        break;
+    case TESSADOX_CHECKSUM_NOT_HEXADECIMAL:
+        what = is_text ? "does not start with a hexadecimal checksum"
+                       : "does not start with hexadecimal digits: raw digest bytes are no "
+                         "checksum text";
+        break;
+    default:
+        return 0;
+    }
+    PyErr_Format(PyExc_ValueError,
+                 "draw() argument 'checksum' %s; pass the checksum as hexadecimal digits, a str "
+                 "such as hashlib.sha256(data).hexdigest() (not .digest()) or its ASCII bytes",
+                 what);
+    return -1;
+}
+
 static PyObject* draw(PyObject* module, PyObject* arguments, PyObject* keywords) {
     module_state* state = module_state_of(module);
     PyObject* checksum = NULL;
@@ -88,6 +121,11 @@ static PyObject* draw(PyObject* module, PyObject* arguments, PyObject* keywords)
         return NULL;
     Py_buffer view;
     if (is_main_thread(&context.on_main_thread) < 0 || checksum_bytes(checksum, &view) < 0) {
+        tessadox_options_free(options);
+        return NULL;
+    }
+    if (refuse_no_checksum(&view, PyUnicode_Check(checksum), options) < 0) {
+        PyBuffer_Release(&view);
         tessadox_options_free(options);
         return NULL;
     }
@@ -119,7 +157,9 @@ static PyObject* option_table(PyObject* module, PyObject* unused) {
     PyObject* table = PyDict_New();
     for (int option = next_option(0); table != NULL && option != 0; option = next_option(option)) {
         long long fallback = 0, lowest = 0, highest = 0;
-        tessadox_option_range(option, &fallback, &lowest, &highest);
+        tessadox_option_range(option, NULL, &lowest, &highest);
+        // The default is draw()'s; None where it is the current second.
+        const int kind = binding_default(option, &fallback);
         PyObject* names = PyList_New(0);
         for (long long value = lowest; names != NULL && option_has_value_names(option) &&
                                        value <= highest && value - lowest < 64;
@@ -131,8 +171,10 @@ static PyObject* option_table(PyObject* module, PyObject* unused) {
         }
         PyObject* entry = PyStructSequence_New(state->option_type);
         PyObject* values = names != NULL ? PyList_AsTuple(names) : NULL;
-        PyObject* fields[] = {option_value_object(option, fallback), PyLong_FromLongLong(lowest),
-                              PyLong_FromLongLong(highest), values};
+        PyObject* fields[] = {kind == default_current_second
+                                  ? Py_NewRef(Py_None)
+                                  : option_value_object(option, fallback),
+                              PyLong_FromLongLong(lowest), PyLong_FromLongLong(highest), values};
         int complete = entry != NULL;
         for (int field = 0; field < 4; ++field) {
             complete = complete && fields[field] != NULL;
@@ -165,6 +207,10 @@ static PyMethodDef module_functions[] = {
      "defaults and ranges): an int, or for color_mode 'gray', 'mixed' or 'areas'.\n"
      "Two defaults differ from the library's: checksum_length is 0, the\n"
      "checksum's own length, and seed is the current second, as for the command.\n"
+     "A value that the library replaces, as the command does (resolution above\n"
+     "1000, checksum_length outside 8 to 128 but 0), draws with a UserWarning.\n"
+     "A checksum with no hexadecimal digit first (empty, raw digest bytes, a\n"
+     "word, a tagged line) is refused with ValueError: pass .hexdigest().\n"
      "max_steps bounds the work. progress(steps_done, steps) is called now and\n"
      "then while the draw runs; a true answer stops it (TessadoxError), and so\n"
      "does an exception, which draw() raises, or Ctrl-C (KeyboardInterrupt).\n\n"
@@ -172,8 +218,10 @@ static PyMethodDef module_functions[] = {
      "or draw raises TessadoxError, a value of the wrong type TypeError."},
     {"options", option_table, METH_NOARGS,
      "options()\n--\n\n"
-     "The library's table of options: a dict from each option's name to its\n"
-     "OptionRange (default, lowest, highest, values)."},
+     "The options that draw() takes: a dict from each option's name to its\n"
+     "OptionRange (default, lowest, highest, values), the default being draw()'s\n"
+     "own: checksum_length 0, the checksum's own length, and seed None, the\n"
+     "current second when draw() is called."},
     {"library_version", library_version, METH_NOARGS,
      "library_version()\n--\n\n"
      "The version of the libtessadox that is running, such as '3.0'."},
@@ -181,7 +229,7 @@ static PyMethodDef module_functions[] = {
 };
 
 static PyStructSequence_Field option_fields[] = {
-    {"default", "the library's default value"},
+    {"default", "draw()'s default value; None for the current second"},
     {"lowest", "the lowest value the option takes"},
     {"highest", "the highest value the option takes"},
     {"values", "the names of the option's values, lowest first; () where they have none"},
