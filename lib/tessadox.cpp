@@ -8,12 +8,11 @@
 #include <new>
 #include <string_view>
 
-#include "fingerprint.hpp"
-#include "options_table.hpp"
+#include "maps.hpp"
+#include "options.hpp"
 #include "png_output.hpp"
 #include "random_stream.hpp"
 #include "render.hpp"
-#include "settings.hpp"
 
 struct tessadox_options {
     option_values values;
@@ -27,38 +26,43 @@ struct tessadox_picture {
 namespace {
 
 png_look look_of(const option_values& options) {
-    return png_look{static_cast<int>(options[TESSADOX_BACKGROUND]),
-                    options[TESSADOX_TRANSPARENT] == 1};
+    return png_look{static_cast<int>(options.value[TESSADOX_BACKGROUND]),
+                    options.value[TESSADOX_TRANSPARENT] == 1};
 }
 
 // Why a draw with these options would be refused before it starts, or OK.
 int refusal_of(const option_values& options) {
-    if (png_refuses(static_cast<int>(options[TESSADOX_RESOLUTION]),
-                    options[TESSADOX_TRANSPARENT] == 1,
-                    static_cast<int>(options[TESSADOX_BACKGROUND]))) {
+    if (png_refuses(static_cast<int>(options.value[TESSADOX_RESOLUTION]),
+                    options.value[TESSADOX_TRANSPARENT] == 1,
+                    static_cast<int>(options.value[TESSADOX_BACKGROUND]))) {
         return TESSADOX_E_TRANSPARENT_BACKGROUND;
     }
-    const long long bound = options[TESSADOX_MAX_STEPS];
-    if (bound > 0 && plotting_steps_of(options) > bound) {
+    const long long bound = options.value[TESSADOX_MAX_STEPS];
+    if (bound > 0 && plotting_steps(options) > bound) {
         return TESSADOX_E_TOO_MUCH_WORK;
     }
     return TESSADOX_OK;
 }
 
-tessadox_picture* draw_picture(std::string_view checksum, const option_values& given,
-                               tessadox_progress_fn progress, void* context) {
+// Draws, or answers why not: TESSADOX_E_STOPPED or TESSADOX_E_NO_MEMORY.
+int draw_picture(std::string_view checksum, const option_values& given,
+                 const progress_report& progress, tessadox_picture** picture) {
     const option_values options = resolved_for(given, checksum);
     const settings run = settings_of(options);
     const std::vector<affine_map> maps = build_maps(digit_groups_of(checksum, run.map_count));
     // The generator keeps the seconds modulo 2^32.
-    random_stream draws(static_cast<unsigned>(options[TESSADOX_SEED]));
-    const thread_plan plan =
-        plan_threads(static_cast<int>(options[TESSADOX_THREADS]), plotting_steps(run));
-    picture drawn = render(run, maps, draws, plan, {progress, context});
-    if (run.flip_bgr == 1) {
-        flip_to_bgr(&drawn);
+    random_stream draws(static_cast<unsigned>(options.value[TESSADOX_SEED]));
+    rendering rendered = render(run, maps, draws, plan_threads(run.threads, run.steps), progress);
+    switch (rendered.status) {
+    case render_status::stopped:
+        return TESSADOX_E_STOPPED;
+    case render_status::out_of_memory:
+        return TESSADOX_E_NO_MEMORY;
+    case render_status::done:
+        break;
     }
-    return new tessadox_picture{std::move(drawn), options};
+    *picture = new tessadox_picture{std::move(rendered.drawn), options};
+    return TESSADOX_OK;
 }
 
 } // namespace
@@ -86,7 +90,7 @@ int tessadox_options_get(const tessadox_options* options, int option, long long*
     if (rule_of(option) == nullptr) {
         return TESSADOX_E_UNKNOWN_OPTION;
     }
-    *value = options->values[option];
+    *value = options->values.value[option];
     return TESSADOX_OK;
 }
 
@@ -151,15 +155,16 @@ int tessadox_checksum_bytes(const tessadox_options* options) {
     if (options == nullptr) {
         return TESSADOX_E_ARGUMENT;
     }
-    const long long length = options->values[TESSADOX_CHECKSUM_LENGTH];
-    return 8 * static_cast<int>((length == 0 ? max_checksum_length : length) / 8);
+    const long long length = options->values.value[TESSADOX_CHECKSUM_LENGTH];
+    return map_characters *
+           static_cast<int>((length == 0 ? max_checksum_length : length) / map_characters);
 }
 
 int tessadox_plotting_steps(const tessadox_options* options, long long* steps) {
     if (options == nullptr || steps == nullptr) {
         return TESSADOX_E_ARGUMENT;
     }
-    *steps = plotting_steps_of(options->values);
+    *steps = plotting_steps(options->values);
     return TESSADOX_OK;
 }
 
@@ -180,13 +185,10 @@ int tessadox_draw(const void* checksum, std::size_t length, const tessadox_optio
         checksum == nullptr ? std::string_view{}
                             : std::string_view(static_cast<const char*>(checksum), length);
     try {
-        *picture = draw_picture(characters, options->values, progress, context);
+        return draw_picture(characters, options->values, {progress, context}, picture);
     } catch (const std::bad_alloc&) {
         return TESSADOX_E_NO_MEMORY;
-    } catch (const draw_stopped&) {
-        return TESSADOX_E_STOPPED;
     }
-    return TESSADOX_OK;
 }
 
 int tessadox_picture_size(const tessadox_picture* picture) {
@@ -204,7 +206,7 @@ int tessadox_picture_option(const tessadox_picture* picture, int option, long lo
     if (rule_of(option) == nullptr) {
         return TESSADOX_E_UNKNOWN_OPTION;
     }
-    *value = picture->options[option];
+    *value = picture->options.value[option];
     return TESSADOX_OK;
 }
 
