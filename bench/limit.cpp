@@ -18,6 +18,7 @@
 #include "environment.hpp"
 #include "maps.hpp"
 #include "options.hpp"
+#include "options_table.hpp"
 #include "png_output.hpp"
 #include "random_stream.hpp"
 #include "standard_input.hpp"

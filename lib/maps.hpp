@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options.hpp"
+#include "options_table.hpp"
 
 // Eight hexadecimal characters cut into fields of 6, 6, 6, 6, 4 and 4 bits.
 struct digit_group {

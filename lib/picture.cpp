@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "options.hpp"
+#include "options_table.hpp"
 #include "step.hpp"
 
 picture blank_picture(int resolution, int background) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "maps.hpp"
-#include "options.hpp"
+#include "options_table.hpp"
 #include "pass.hpp"
 #include "picture.hpp"
 #include "random_stream.hpp"

@@ -24,7 +24,7 @@
 #endif
 
 #include "maps.hpp"
-#include "options.hpp"
+#include "options_table.hpp"
 #include "random_stream.hpp"
 
 // Every operation on doubles rounds to double on every machine, as the

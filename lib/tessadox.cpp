@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "maps.hpp"
-#include "options.hpp"
+#include "options_table.hpp"
 #include "png_output.hpp"
 #include "random_stream.hpp"
 #include "render.hpp"

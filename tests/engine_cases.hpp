@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "maps.hpp"
-#include "options.hpp"
+#include "options_table.hpp"
 #include "step.hpp"
 
 // The maps of every whole group of 8 characters.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine_cases.hpp"
-#include "options.hpp"
+#include "options_table.hpp"
 #include "random_stream.hpp"
 #include "render.hpp"
 #include "scripted_draws.hpp"
