@@ -63,6 +63,20 @@ warm_up warm_up_of(int resolution) {
     return warm_up{steps, steps + 1};
 }
 
+int refusal_of(const option_values& options) {
+    // libpng warns of a transparent gray whose low 16 bits, the level
+    // written, lie above 255, and writes nothing.
+    if (options.value[TESSADOX_TRANSPARENT] == 1 &&
+        static_cast<std::uint16_t>(options.value[TESSADOX_BACKGROUND]) > 255) {
+        return TESSADOX_E_TRANSPARENT_BACKGROUND;
+    }
+    const long long bound = options.value[TESSADOX_MAX_STEPS];
+    if (bound > 0 && plotting_steps(options) > bound) {
+        return TESSADOX_E_TOO_MUCH_WORK;
+    }
+    return TESSADOX_OK;
+}
+
 std::int64_t plotting_steps(const option_values& options) {
     // A picture has at most 1000 pixels a side, so the product stays far
     // inside 64 bits.

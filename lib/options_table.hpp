@@ -95,6 +95,10 @@ int own_checksum_length(std::string_view checksum);
 // place of 0.
 option_values resolved_for(option_values options, std::string_view checksum);
 
+// Why a draw with these options is refused before it starts, or
+// TESSADOX_OK.
+int refusal_of(const option_values& options);
+
 // The number of steps of the plotting pass, its warm-up included: the same
 // for every checksum length.
 std::int64_t plotting_steps(const option_values& options);

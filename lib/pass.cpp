@@ -304,14 +304,13 @@ struct workers {
 
 } // namespace
 
-thread_plan plan_threads(int requested, std::int64_t steps) {
-    thread_plan plan;
+int threads_for(int requested, std::int64_t steps) {
     if (requested > 0) {
-        plan.threads = requested;
-    } else if (steps >= steps_worth_threads) {
-        plan.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        return requested;
     }
-    return plan;
+    return steps >= steps_worth_threads
+               ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
+               : 1;
 }
 
 pass_result play_pass(const plotting_setup& setup, const step_players& players,
@@ -329,7 +328,8 @@ pass_result play_pass(const plotting_setup& setup, const step_players& players,
     pass_context pass{setup, players, draws, played_plan, progress, std::this_thread::get_id(), {}};
 
     // The records of the parts, with no worker when even they cannot be had.
-    int count = static_cast<int>(std::clamp<std::int64_t>(plan.threads, 1, steps));
+    int count =
+        static_cast<int>(std::clamp<std::int64_t>(threads_for(plan.threads, steps), 1, steps));
     std::vector<pass_part> parts;
     workers started;
     try {

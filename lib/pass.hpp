@@ -36,20 +36,20 @@ struct progress_report {
     void* context = nullptr;
 };
 
-// How the plotting pass is shared: one part per thread, each but the first
-// guessed by a lead-in of `lead_in_steps` steps; inside each thread's part,
-// `side_by_side` parts played at once (0: as many as play the run's
-// colouring fastest).
+// How the plotting pass is shared: one part per thread (0 threads: as
+// threads_for chooses), each but the first guessed by a lead-in of
+// `lead_in_steps` steps; inside each thread's part, `side_by_side` parts
+// played at once (0: as many as play the run's colouring fastest).
 struct thread_plan {
     int threads = 1;
     int lead_in_steps = 512;
     int side_by_side = 0;
 };
 
-// The plan for a run of `steps` plotting steps: `requested` threads when
-// that is above 0, else as many as the machine has cores for a run long
-// enough to gain from them, one for a shorter one.
-thread_plan plan_threads(int requested, std::int64_t steps);
+// The threads for a run of `steps` plotting steps: `requested` when that is
+// above 0, else as many as the machine has cores for a run long enough to
+// gain from them, one for a shorter one.
+int threads_for(int requested, std::int64_t steps);
 
 // How many parts play `steps` steps side by side when `wanted` are asked
 // for: fewer when the parts would be too short for their lead-ins to pay.

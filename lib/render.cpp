@@ -11,11 +11,11 @@ rendering render(const settings& run, const std::vector<affine_map>& maps, rando
     assert(run.map_count == static_cast<int>(maps.size()) && !maps.empty());
     try {
         // Frame.
-        const frame framed = frame_attractor(run.resolution, maps, draws);
         const plot_counting counting = counting_for(run.background, run.color_mode);
-        const plotting_setup setup = plotting_setup_for(run, maps, framed);
+        const frame framed = frame_attractor(run.resolution, maps, draws);
         const step_players players =
-            step_players_for(run.color_mode, is_power_of_two(run.map_count), counting.saturates);
+            step_players_for(run.color_mode, run.map_count, counting.saturates);
+        const plotting_setup setup = plotting_setup_for(run, maps, framed);
         // Pass.
         pass_result played = play_pass(setup, players, plan, draws, progress);
         if (played.stopped) {

@@ -1,16 +1,5 @@
 #include "step.hpp"
 
-frame frame_box(double least_x, double greatest_x, double least_y, double greatest_y) {
-    const double width = (greatest_x - least_x) * 1.05;
-    const double height = (greatest_y - least_y) * 1.05;
-    const double larger_side = width > height ? width : height;
-    frame framed;
-    framed.scale = 1.0 / larger_side; // a box of zero size gives +infinity: nothing is drawn
-    framed.center_x = (greatest_x + least_x) * 0.5;
-    framed.center_y = (least_y + greatest_y) * 0.5;
-    return framed;
-}
-
 plotting_setup plotting_setup_for(const settings& run, const std::vector<affine_map>& maps,
                                   const frame& framed) {
     plotting_setup setup{};
@@ -60,7 +49,8 @@ constexpr step_players players_in_colouring[2][2] = {
 
 } // namespace
 
-step_players step_players_for(int mode, bool power_of_two_maps, bool saturates) {
+step_players step_players_for(int mode, int map_count, bool saturates) {
+    const bool power_of_two_maps = is_power_of_two(map_count);
     switch (mode) {
     case color_gray:
         return players_in_colouring<color_gray>[power_of_two_maps][saturates];

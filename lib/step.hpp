@@ -97,7 +97,16 @@ struct frame {
 
 // The frame of the box with the given bounds: its centre, and the scale that
 // brings its larger side, widened by 5 %, to length 1.
-frame frame_box(double least_x, double greatest_x, double least_y, double greatest_y);
+inline frame frame_box(double least_x, double greatest_x, double least_y, double greatest_y) {
+    const double width = (greatest_x - least_x) * 1.05;
+    const double height = (greatest_y - least_y) * 1.05;
+    const double larger_side = width > height ? width : height;
+    frame framed;
+    framed.scale = 1.0 / larger_side; // a box of zero size gives +infinity: nothing is drawn
+    framed.center_x = (greatest_x + least_x) * 0.5;
+    framed.center_y = (least_y + greatest_y) * 0.5;
+    return framed;
+}
 
 // The framing pass: 60 x resolution plain steps from the origin, framing
 // the points of the last tenth of them, all but the first, together with
@@ -447,4 +456,6 @@ struct step_players {
     bool saturates;
 };
 
-step_players step_players_for(int mode, bool power_of_two_maps, bool saturates);
+// The players for the colouring `mode`, `map_count` maps and counts that
+// saturate or not.
+step_players step_players_for(int mode, int map_count, bool saturates);

@@ -30,41 +30,6 @@ png_look look_of(const option_values& options) {
                     options.value[TESSADOX_TRANSPARENT] == 1};
 }
 
-// Why a draw with these options would be refused before it starts, or OK.
-int refusal_of(const option_values& options) {
-    if (png_refuses(static_cast<int>(options.value[TESSADOX_RESOLUTION]),
-                    options.value[TESSADOX_TRANSPARENT] == 1,
-                    static_cast<int>(options.value[TESSADOX_BACKGROUND]))) {
-        return TESSADOX_E_TRANSPARENT_BACKGROUND;
-    }
-    const long long bound = options.value[TESSADOX_MAX_STEPS];
-    if (bound > 0 && plotting_steps(options) > bound) {
-        return TESSADOX_E_TOO_MUCH_WORK;
-    }
-    return TESSADOX_OK;
-}
-
-// Draws, or answers why not: TESSADOX_E_STOPPED or TESSADOX_E_NO_MEMORY.
-int draw_picture(std::string_view checksum, const option_values& given,
-                 const progress_report& progress, tessadox_picture** picture) {
-    const option_values options = resolved_for(given, checksum);
-    const settings run = settings_of(options);
-    const std::vector<affine_map> maps = build_maps(digit_groups_of(checksum, run.map_count));
-    // The generator keeps the seconds modulo 2^32.
-    random_stream draws(static_cast<unsigned>(options.value[TESSADOX_SEED]));
-    rendering rendered = render(run, maps, draws, plan_threads(run.threads, run.steps), progress);
-    switch (rendered.status) {
-    case render_status::stopped:
-        return TESSADOX_E_STOPPED;
-    case render_status::out_of_memory:
-        return TESSADOX_E_NO_MEMORY;
-    case render_status::done:
-        break;
-    }
-    *picture = new tessadox_picture{std::move(rendered.drawn), options};
-    return TESSADOX_OK;
-}
-
 } // namespace
 
 tessadox_options* tessadox_options_new(void) {
@@ -185,10 +150,26 @@ int tessadox_draw(const void* checksum, std::size_t length, const tessadox_optio
         checksum == nullptr ? std::string_view{}
                             : std::string_view(static_cast<const char*>(checksum), length);
     try {
-        return draw_picture(characters, options->values, {progress, context}, picture);
+        const option_values resolved = resolved_for(options->values, characters);
+        const settings run = settings_of(resolved);
+        const std::vector<affine_map> maps = build_maps(digit_groups_of(characters, run.map_count));
+        // The generator keeps the seconds modulo 2^32.
+        random_stream draws(static_cast<unsigned>(resolved.value[TESSADOX_SEED]));
+        rendering rendered =
+            render(run, maps, draws, thread_plan{run.threads}, {progress, context});
+        switch (rendered.status) {
+        case render_status::stopped:
+            return TESSADOX_E_STOPPED;
+        case render_status::out_of_memory:
+            return TESSADOX_E_NO_MEMORY;
+        case render_status::done:
+            break;
+        }
+        *picture = new tessadox_picture{std::move(rendered.drawn), resolved};
     } catch (const std::bad_alloc&) {
         return TESSADOX_E_NO_MEMORY;
     }
+    return TESSADOX_OK;
 }
 
 int tessadox_picture_size(const tessadox_picture* picture) {

@@ -44,7 +44,7 @@ pass_of pass_for(const std::string& checksum, int resolution, int color_mode, in
     made.maps = maps_of(checksum);
     const frame framed = frame_attractor(resolution, made.maps, made.first_draws);
     made.setup = plotting_setup_for(made.run, made.maps, framed);
-    made.players = step_players_for(color_mode, is_power_of_two(made.run.map_count),
+    made.players = step_players_for(color_mode, made.run.map_count,
                                     counting_for(background, color_mode).saturates);
     return made;
 }

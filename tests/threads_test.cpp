@@ -138,11 +138,13 @@ TEST(ThreadsOfOtherMaps, AgreeWithTheStepFunctions) {
     }
 }
 
-TEST(PlanThreads, AskedForOrByTheMachineForLongRunsOnly) {
-    EXPECT_EQ(plan_threads(3, 10).threads, 3);
-    EXPECT_EQ(plan_threads(1, 100'000'000).threads, 1);
-    EXPECT_EQ(plan_threads(0, 1000).threads, 1);
-    EXPECT_GE(plan_threads(0, 100'000'000).threads, 1);
+TEST(ThreadsFor, AskedForOrByTheMachineForLongRunsOnly) {
+    EXPECT_EQ(threads_for(3, 10), 3);
+    EXPECT_EQ(threads_for(1, 100'000'000), 1);
+    EXPECT_EQ(threads_for(0, 1000), 1);
+    EXPECT_EQ(threads_for(0, 1'999'999), 1);
+    EXPECT_GE(threads_for(0, 2'000'000), 1);
+    EXPECT_GE(threads_for(0, 100'000'000), 1);
 }
 
 } // namespace
