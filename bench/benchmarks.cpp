@@ -101,7 +101,7 @@ void plotting_pass(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(render(run, maps, draws));
     }
-    state.SetItemsProcessed(state.iterations() * run.intensity * run.resolution * run.resolution);
+    state.SetItemsProcessed(state.iterations() * run.steps);
 }
 BENCHMARK(plotting_pass)
     ->ArgNames({"resolution", "color_mode"})
@@ -119,7 +119,7 @@ void side_by_side_pass(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(render(run, maps, draws, plan));
     }
-    state.SetItemsProcessed(state.iterations() * run.intensity * run.resolution * run.resolution);
+    state.SetItemsProcessed(state.iterations() * run.steps);
 }
 BENCHMARK(side_by_side_pass)
     ->ArgNames({"resolution", "color_mode", "side_by_side"})

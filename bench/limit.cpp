@@ -99,6 +99,6 @@ int main(int argc, char** argv) {
         flip_to_bgr(&drawn);
     }
     png_failure failure;
-    const png_look look{run.background, run.transparent};
+    const png_look look{run.background, options.value[TESSADOX_TRANSPARENT] == 1};
     return write_png(drawn, look, stdout, &failure) == 0 && std::fclose(stdout) == 0 ? 0 : 1;
 }

@@ -29,9 +29,10 @@ constexpr std::size_t header_size = 12;
 
 void check(bool condition, const settings& run, const char* what) {
     if (!condition) {
-        std::fprintf(
-            stderr, "resolution %d, colouring %d, intensity %d, %d maps, background %d: %s\n",
-            run.resolution, run.color_mode, run.intensity, run.map_count, run.background, what);
+        std::fprintf(stderr,
+                     "resolution %d, colouring %d, %lld steps, %d maps, background %d: %s\n",
+                     run.resolution, run.color_mode, static_cast<long long>(run.steps),
+                     run.map_count, run.background, what);
         std::abort();
     }
 }

@@ -87,10 +87,11 @@ std::int64_t plotting_steps(const option_values& options) {
 
 settings settings_of(const option_values& options) {
     const auto value = [&](int option) { return static_cast<int>(options.value[option]); };
-    return settings{
-        value(TESSADOX_RESOLUTION),       value(TESSADOX_BACKGROUND),
-        value(TESSADOX_INTENSITY),        value(TESSADOX_CHECKSUM_LENGTH) / map_characters,
-        value(TESSADOX_COLOR_MODE),       value(TESSADOX_FLIP_BGR) == 1,
-        value(TESSADOX_TRANSPARENT) == 1, value(TESSADOX_THREADS),
-        plotting_steps(options)};
+    return settings{.resolution = value(TESSADOX_RESOLUTION),
+                    .background = value(TESSADOX_BACKGROUND),
+                    .map_count = value(TESSADOX_CHECKSUM_LENGTH) / map_characters,
+                    .color_mode = value(TESSADOX_COLOR_MODE),
+                    .flip_bgr = value(TESSADOX_FLIP_BGR) == 1,
+                    .threads = value(TESSADOX_THREADS),
+                    .steps = plotting_steps(options)};
 }

@@ -119,11 +119,9 @@ warm_up warm_up_of(int resolution);
 struct settings {
     int resolution;     // width and height of the picture
     int background;     // 0 black, 255 white; any int stands
-    int intensity;      // plotting steps per pixel of the picture
     int map_count;      // from the resolved checksum length
     int color_mode;     // color_gray, color_mixed or color_areas
     bool flip_bgr;      // write blue-green-red
-    bool transparent;   // mark the background colour transparent
     int threads;        // asked for; 0: as the machine suits
     std::int64_t steps; // of the plotting pass, as plotting_steps counts them
 };

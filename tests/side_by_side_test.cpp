@@ -215,7 +215,7 @@ void expect_as_step_by_step(const picture_case& c, const std::string& what) {
 
 std::string describe(const picture_case& c) {
     return c.checksum + " -r " + std::to_string(c.run.resolution) + " -i " +
-           std::to_string(c.run.intensity) + " -b " + std::to_string(c.run.background) +
+           std::to_string(c.run.steps) + " steps -b " + std::to_string(c.run.background) +
            " colouring " + std::to_string(c.run.color_mode) + ", " +
            std::to_string(c.plan.threads) + " threads x " + std::to_string(c.plan.side_by_side) +
            " side by side, lead-in " + std::to_string(c.plan.lead_in_steps);

@@ -3,7 +3,6 @@
 // compared with, byte for byte and draw for draw, by the tests and the fuzzer.
 #pragma once
 
-#include <algorithm>
 #include <vector>
 
 #include "engine_cases.hpp"
@@ -17,12 +16,13 @@ picture render_step_by_step(const settings& run, const std::vector<affine_map>& 
                             draw_source& draws) {
     const frame framed = frame_attractor(run.resolution, maps, draws);
     picture drawn = blank_picture(run.resolution, run.background);
+    // The count of steps is the options' (tests of the draws that a run
+    // makes check it); which of them draw is counted here again.
     const long warm_up = 50L * run.resolution;
-    const long all = static_cast<long>(run.intensity) * run.resolution * run.resolution;
     const double size = run.resolution;
     double x = 1.0, y = 2.0;
     int current_color = 0;
-    for (long i = 0; i < std::max(warm_up, all); ++i) {
+    for (long i = 0; i < run.steps; ++i) {
         random_step(maps, run.color_mode, draws, &current_color, &x, &y);
         if (i > warm_up) {
             const double u = ((x - framed.center_x) * framed.scale + 0.5) * size;
