@@ -63,7 +63,7 @@ void random_steps(benchmark::State& state) {
     const std::vector<affine_map> maps = md5_maps();
     const plotting_setup setup = plotting_setup_for(md5_run(300, mode), maps, frame{0, 0, 1});
     random_stream draws(seed);
-    game_position at = starting_position();
+    game_position at = starting_position;
     for (auto _ : state) {
         switch (mode) {
         case color_gray:

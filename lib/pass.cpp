@@ -125,7 +125,7 @@ random_stream guess_start(const pass_context& pass, random_stream draws, std::in
                           pass_part& part) {
     const std::int64_t lead_in_first = std::max(from, part.first - pass.plan.lead_in_steps);
     draws.discard(static_cast<std::uint64_t>(lead_in_first - from) * pass.setup.draws_per_step);
-    part.guess = pass.players.playing(pass.setup, starting_position(), draws, lead_in_first,
+    part.guess = pass.players.playing(pass.setup, starting_position, draws, lead_in_first,
                                       part.first, nullptr);
     return draws;
 }
@@ -358,12 +358,12 @@ pass_result play_pass(const plotting_setup& setup, const step_players& players,
         }
     }
     // The first part starts where the pass starts.
-    const game_position first_end = play_part(pass, starting_position(), draws, 0,
+    const game_position first_end = play_part(pass, starting_position, draws, 0,
                                               count > 1 ? parts[0].end : steps, result.counts);
     wait_for_workers(pass, workers_left);
     started.join();
     if (count > 1) {
-        parts[0].guess = starting_position();
+        parts[0].guess = starting_position;
         parts[0].finish = first_end;
         parts[0].played = true;
         check_and_replay(pass, parts.data(), count, result.counts, false);

@@ -1,5 +1,9 @@
 #include "step.hpp"
 
+bool is_power_of_two(int count) {
+    return count > 0 && (count & (count - 1)) == 0;
+}
+
 plotting_setup plotting_setup_for(const settings& run, const std::vector<affine_map>& maps,
                                   const frame& framed) {
     plotting_setup setup{};

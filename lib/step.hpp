@@ -62,9 +62,7 @@ inline int mixed_color(int color, int k, std::uint32_t draw) {
 // two takes its remainders with a mask. Other counts divide: the division
 // waits for nothing but its draw, so it runs ahead of the chain of points
 // and costs the plotting pass no time.
-inline bool is_power_of_two(int count) {
-    return count > 0 && (count & (count - 1)) == 0;
-}
+bool is_power_of_two(int count);
 
 // draw % count; power_of_two promises that the count is one.
 template <bool power_of_two = false> inline int remainder_of(std::uint32_t draw, int count) {
@@ -225,9 +223,8 @@ struct game_position {
     int current_color;
 };
 
-inline game_position starting_position() {
-    return game_position{double2{1.0, 2.0}, 0};
-}
+// Where the plotting pass starts, with no colour yet.
+inline constexpr game_position starting_position{double2{1.0, 2.0}, 0};
 
 // One step: the map choice with its colour rule, then apply_map on both
 // coordinates at once.
