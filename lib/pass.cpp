@@ -223,8 +223,8 @@ game_position play_part(pass_context& pass, game_position start, random_stream d
     parts[0].guess = at;
     cursors[0] = part_cursor{at, draws, plotted};
     for (int c = 1; c < count && !stopping(pass); ++c) {
-        cursors[c] = part_cursor{{}, guess_start(pass, draws, plotted, parts[c]), parts[c].first};
-        cursors[c].at = parts[c].guess;
+        const random_stream lead_in = guess_start(pass, draws, plotted, parts[c]);
+        cursors[c] = part_cursor{parts[c].guess, lead_in, parts[c].first};
     }
     for (int c = 0; c < count; ++c) {
         cursors[c].draws.start_block();
