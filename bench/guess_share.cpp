@@ -1,8 +1,8 @@
-// How often a chunk's guessed start is right the first time: draws the
+// How often a part's guessed start is right the first time: draws the
 // pictures of random md5 and sha256 checksums with their plotting pass cut
-// into chunks, and counts the chunks that had to be played again because
-// the point their lead-in reached was not, bit for bit, where the chunk
-// before ended. Nothing here is timed.
+// into one part per thread (none side by side), and counts the steps that
+// had to be played again because the point a lead-in reached was not, bit
+// for bit, where the part before ended. Nothing here is timed.
 //
 //   tessadox_guess_share [PICTURES [THREADS [RESOLUTION [LEAD_IN]]]]
 #include <cstdio>
@@ -11,30 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "fingerprint.hpp"
+#include "engine_cases.hpp"
 #include "random_stream.hpp"
 #include "render.hpp"
-
-namespace {
-
-std::string random_checksum(std::mt19937_64& generator, int digits) {
-    static const char hex[] = "0123456789abcdef";
-    std::string checksum;
-    for (int i = 0; i < digits; ++i) {
-        checksum += hex[generator() % 16];
-    }
-    return checksum;
-}
-
-std::vector<affine_map> maps_of(const std::string& checksum) {
-    std::vector<digit_group> groups;
-    for (std::size_t at = 0; at < checksum.size(); at += 8) {
-        groups.push_back(decode_group(reinterpret_cast<const unsigned char*>(&checksum[at])));
-    }
-    return build_maps(groups);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const int pictures = argc > 1 ? std::atoi(argv[1]) : 10000;
@@ -43,25 +22,23 @@ int main(int argc, char** argv) {
     const int lead_in = argc > 4 ? std::atoi(argv[4]) : thread_plan{}.lead_in_steps;
     std::mt19937_64 generator(20261209);
     for (const auto& [name, digits] : {std::pair{"md5", 32}, std::pair{"sha256", 64}}) {
-        long checked = 0, replayed = 0, pictures_replayed = 0;
+        long long steps = 0, again = 0;
+        long pictures_replayed = 0;
         for (int i = 0; i < pictures; ++i) {
-            settings run;
-            run.resolution = resolution;
-            run.map_count = digits / 8;
-            run.color_mode = i % 3; // every colouring in turn
+            // every colouring in turn
+            const settings run = run_of(digits / 8, resolution, 30, i % 3);
             const std::vector<affine_map> maps = maps_of(random_checksum(generator, digits));
             random_stream draws(static_cast<unsigned>(generator()));
-            int again = 0;
-            render(run, maps, draws, thread_plan{threads, lead_in}, {}, &again);
-            checked += threads - 1;
-            replayed += again;
-            pictures_replayed += again > 0;
+            const rendering rendered = render(run, maps, draws, thread_plan{threads, lead_in, 1});
+            steps += run.steps;
+            again += rendered.steps_played - run.steps;
+            pictures_replayed += rendered.steps_played > run.steps;
         }
-        std::printf("%s: %d pictures, %ld chunks checked, %ld right the first time (%.4f %%), "
-                    "%ld played again in %ld pictures\n",
-                    name, pictures, checked, checked - replayed,
-                    100.0 * static_cast<double>(checked - replayed) / static_cast<double>(checked),
-                    replayed, pictures_replayed);
+        std::printf("%s: %d pictures on %d threads, %lld steps, %lld played again (%.4f %%) "
+                    "in %ld pictures\n",
+                    name, pictures, threads, steps, again,
+                    100.0 * static_cast<double>(again) / static_cast<double>(steps),
+                    pictures_replayed);
     }
     return 0;
 }

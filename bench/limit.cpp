@@ -16,13 +16,13 @@
 #include <ctime>
 
 #include "environment.hpp"
-#include "fingerprint.hpp"
+#include "maps.hpp"
 #include "options.hpp"
-#include "plotting.hpp"
+#include "options_table.hpp"
 #include "png_output.hpp"
 #include "random_stream.hpp"
-#include "settings.hpp"
 #include "standard_input.hpp"
+#include "step.hpp"
 
 namespace {
 
@@ -48,7 +48,7 @@ picture load_picture(const char* path, int resolution) {
 // compiler treats the two alike.
 template <int mode, bool power_of_two_maps>
 [[gnu::noinline]] double2 play_without_plots(const plotting_setup& setup, random_stream& draws) {
-    return play_steps<mode, power_of_two_maps, false, false>(setup, starting_position(), draws, 0,
+    return play_steps<mode, power_of_two_maps, false, false>(setup, starting_position, draws, 0,
                                                              setup.steps, nullptr)
         .point;
 }
@@ -84,22 +84,21 @@ int main(int argc, char** argv) {
     const settings run = settings_of(options);
     random_stream draws(run_seed(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)));
     const std::vector<affine_map> maps = build_maps(digit_groups_of(
-        read_checksum(stdin, 8 * static_cast<std::size_t>(run.map_count)), run.map_count));
-    if (run.resolution >= 1) {
-        const frame framed = frame_attractor(run.resolution, maps, draws);
-        const plotting_setup setup = plotting_setup_for(run, maps, framed);
-        const double2 end = is_power_of_two(run.map_count)
-                                ? play_in_colouring<true>(run.color_mode, setup, draws)
-                                : play_in_colouring<false>(run.color_mode, setup, draws);
-        // The chain's end is kept, so that no step can be left out.
-        volatile double end_of_chain = end[0] + end[1];
-        static_cast<void>(end_of_chain);
-    }
+        read_checksum(stdin, map_characters * static_cast<std::size_t>(run.map_count)),
+        run.map_count));
+    const frame framed = frame_attractor(run.resolution, maps, draws);
+    const plotting_setup setup = plotting_setup_for(run, maps, framed);
+    const double2 end = is_power_of_two(run.map_count)
+                            ? play_in_colouring<true>(run.color_mode, setup, draws)
+                            : play_in_colouring<false>(run.color_mode, setup, draws);
+    // The chain's end is kept, so that no step can be left out.
+    volatile double end_of_chain = end[0] + end[1];
+    static_cast<void>(end_of_chain);
     picture drawn = load_picture(argv[1], run.resolution);
-    if (run.flip_bgr == 1) {
+    if (run.flip_bgr) {
         flip_to_bgr(&drawn);
     }
     png_failure failure;
-    const png_look look{run.background, run.transparent == 1};
+    const png_look look{run.background, options.value[TESSADOX_TRANSPARENT] == 1};
     return write_png(drawn, look, stdout, &failure) == 0 && std::fclose(stdout) == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "standard_output.hpp"
 
@@ -111,11 +112,12 @@ static const value_option* find_value_option(char letter) {
 }
 
 // What the arguments have said so far: the options, and for each value
-// option the value it was last given with what setting it answered.
+// option the value it was last given with what setting it answered, by
+// option number, for every option that the library has.
 struct reading {
     tessadox_options* options;
-    long long given[TESSADOX_MAX_STEPS + 1];
-    int answer[TESSADOX_MAX_STEPS + 1];
+    std::vector<long long> given;
+    std::vector<int> answer;
 };
 
 static void set_value(reading* read, int option, int value) {
@@ -197,7 +199,8 @@ static void tell_replaced(const reading& read) {
 }
 
 int parse_options(int argc, char** argv, tessadox_options* options) {
-    reading read{options, {}, {}};
+    const std::size_t slots = static_cast<std::size_t>(tessadox_option_count()) + 1;
+    reading read{options, std::vector<long long>(slots), std::vector<int>(slots)};
     for (int i = 1; i < argc; ++i) {
         apply_argument(argc, argv, &i, &read);
     }

@@ -5,12 +5,10 @@
 #include <cctype>
 #include <string_view>
 
-#include "settings.hpp"
+#include "options_table.hpp"
 #include "tessadox/tessadox.h"
 
 namespace {
-
-constexpr int group_size = 8; // characters per map: a draw reads whole groups only
 
 bool is_hex_digit(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -38,20 +36,20 @@ advice advice_on(std::string_view text, bool complete, int checksum_length, std:
         return {TESSADOX_CHECKSUM_EMPTY, 0};
     }
     const int read_length = checksum_length == 0 ? own_checksum_length(text)
-                                                 : checksum_length / group_size * group_size;
+                                                 : checksum_length / map_characters * map_characters;
     // The checksum's end is known where a blank follows it or the input
     // ends with it; a longer one may still come otherwise.
     const bool ended = digits < text.size() ? is_blank(text[digits]) : complete;
     if (ended) {
         const int fitting = static_cast<int>(std::min<std::size_t>(digits, max_checksum_length)) /
-                            group_size * group_size;
-        if (fitting >= group_size && fitting != read_length) {
+                            map_characters * map_characters;
+        if (fitting >= map_characters && fitting != read_length) {
             return {TESSADOX_CHECKSUM_OTHER_LENGTH, fitting};
         }
     }
     const std::size_t read =
         std::min(text.size(), static_cast<std::size_t>(std::max(read_length, 0)));
-    if (digits >= read && digits >= group_size) {
+    if (digits >= read && digits >= map_characters) {
         return {TESSADOX_CHECKSUM_FITS, 0}; // every character read is a digit of the checksum
     }
     if (text.front() == '\\') {
@@ -60,7 +58,7 @@ advice advice_on(std::string_view text, bool complete, int checksum_length, std:
     if (is_tagged_line(text)) {
         return {TESSADOX_CHECKSUM_TAGGED, 0};
     }
-    if (digits >= group_size) {
+    if (digits >= map_characters) {
         return {TESSADOX_CHECKSUM_CUT, 0};
     }
     return {digits > 0 && ended ? TESSADOX_CHECKSUM_SHORT : TESSADOX_CHECKSUM_NOT_HEXADECIMAL, 0};

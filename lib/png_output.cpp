@@ -109,10 +109,6 @@ void append_bytes(png_structp png, png_bytep data, std::size_t length) {
 
 } // namespace
 
-bool png_refuses(int size, bool transparent, int background) {
-    return size < 1 || (transparent && static_cast<png_uint_16>(background) > 255);
-}
-
 int write_png(const picture& drawn, const png_look& look, std::FILE* out, png_failure* failure) {
     return write_stream(drawn, look, png_destination{out, nullptr, nullptr}, failure);
 }

@@ -24,11 +24,6 @@ struct png_failure {
     char message[256] = "";
 };
 
-// Whether libpng refuses these settings with a warning: a side of 0 or
-// below, or a transparent gray whose low 16 bits, the level written, lie
-// above 255.
-bool png_refuses(int size, bool transparent, int background);
-
 // Writes the picture to `out` with libpng's own stdio writer. Returns 0, or
 // a TESSADOX_E_* code with the reason in *failure.
 int write_png(const picture& drawn, const png_look& look, std::FILE* out, png_failure* failure);

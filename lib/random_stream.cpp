@@ -91,6 +91,15 @@ void random_stream::refill() {
     next = lag;
 }
 
+void random_stream::start_block() {
+    // The lag sums before the next draw become those before the block's
+    // first: the overlapping copy goes through a window of its own.
+    window before;
+    std::copy_n(sums.begin() + next - lag, lag, before.begin());
+    std::copy(before.begin(), before.end(), sums.end() - lag);
+    refill();
+}
+
 void random_stream::seed(unsigned value) {
     // The minimal standard generator, 16807 x modulo 2^31 - 1, computed as
     // srand() computes it: on a signed 32-bit word, which a seed from 2^31 up

@@ -11,18 +11,14 @@
 #include <array>
 #include <cstdint>
 
-struct random_stream {
+class random_stream {
+  public:
     using result_type = std::uint32_t;
 
     // Each sum adds the sums `lag` and `short_lag` places before it.
     static constexpr int lag = 31;
     static constexpr int short_lag = 3;
     static constexpr int block = 480; // sums made per refill, a multiple of short_lag
-
-    // sums[0 .. lag-1] are the lag sums before sums[lag]; the draws come
-    // from sums[lag] on, each sum shifted right by one.
-    std::array<std::uint32_t, lag + block> sums;
-    int next; // index in sums of the next draw
 
     explicit random_stream(unsigned seed = 1) {
         this->seed(seed);
@@ -63,6 +59,17 @@ struct random_stream {
     void take(int count) {
         next += count;
     }
+
+    // Makes the block start at the next draw, which changes no draw: several
+    // generators so started at once run out of ready draws together,
+    // whatever draw each stands at.
+    void start_block();
+
+  private:
+    // sums[0 .. lag-1] are the lag sums before sums[lag]; the draws come
+    // from sums[lag] on, each sum shifted right by one.
+    std::array<std::uint32_t, lag + block> sums;
+    int next; // index in sums of the next draw
 
     // Makes the next block of sums from the last lag of the block before.
     void refill();

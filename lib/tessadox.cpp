@@ -8,12 +8,11 @@
 #include <new>
 #include <string_view>
 
-#include "fingerprint.hpp"
+#include "maps.hpp"
 #include "options_table.hpp"
 #include "png_output.hpp"
 #include "random_stream.hpp"
 #include "render.hpp"
-#include "settings.hpp"
 
 struct tessadox_options {
     option_values values;
@@ -27,38 +26,8 @@ struct tessadox_picture {
 namespace {
 
 png_look look_of(const option_values& options) {
-    return png_look{static_cast<int>(options[TESSADOX_BACKGROUND]),
-                    options[TESSADOX_TRANSPARENT] == 1};
-}
-
-// Why a draw with these options would be refused before it starts, or OK.
-int refusal_of(const option_values& options) {
-    if (png_refuses(static_cast<int>(options[TESSADOX_RESOLUTION]),
-                    options[TESSADOX_TRANSPARENT] == 1,
-                    static_cast<int>(options[TESSADOX_BACKGROUND]))) {
-        return TESSADOX_E_TRANSPARENT_BACKGROUND;
-    }
-    const long long bound = options[TESSADOX_MAX_STEPS];
-    if (bound > 0 && plotting_steps_of(options) > bound) {
-        return TESSADOX_E_TOO_MUCH_WORK;
-    }
-    return TESSADOX_OK;
-}
-
-tessadox_picture* draw_picture(std::string_view checksum, const option_values& given,
-                               tessadox_progress_fn progress, void* context) {
-    const option_values options = resolved_for(given, checksum);
-    const settings run = settings_of(options);
-    const std::vector<affine_map> maps = build_maps(digit_groups_of(checksum, run.map_count));
-    // The generator keeps the seconds modulo 2^32.
-    random_stream draws(static_cast<unsigned>(options[TESSADOX_SEED]));
-    const thread_plan plan =
-        plan_threads(static_cast<int>(options[TESSADOX_THREADS]), plotting_steps(run));
-    picture drawn = render(run, maps, draws, plan, {progress, context});
-    if (run.flip_bgr == 1) {
-        flip_to_bgr(&drawn);
-    }
-    return new tessadox_picture{std::move(drawn), options};
+    return png_look{static_cast<int>(options.value[TESSADOX_BACKGROUND]),
+                    options.value[TESSADOX_TRANSPARENT] == 1};
 }
 
 } // namespace
@@ -86,7 +55,7 @@ int tessadox_options_get(const tessadox_options* options, int option, long long*
     if (rule_of(option) == nullptr) {
         return TESSADOX_E_UNKNOWN_OPTION;
     }
-    *value = options->values[option];
+    *value = options->values.value[option];
     return TESSADOX_OK;
 }
 
@@ -151,15 +120,16 @@ int tessadox_checksum_bytes(const tessadox_options* options) {
     if (options == nullptr) {
         return TESSADOX_E_ARGUMENT;
     }
-    const long long length = options->values[TESSADOX_CHECKSUM_LENGTH];
-    return 8 * static_cast<int>((length == 0 ? max_checksum_length : length) / 8);
+    const long long length = options->values.value[TESSADOX_CHECKSUM_LENGTH];
+    return map_characters *
+           static_cast<int>((length == 0 ? max_checksum_length : length) / map_characters);
 }
 
 int tessadox_plotting_steps(const tessadox_options* options, long long* steps) {
     if (options == nullptr || steps == nullptr) {
         return TESSADOX_E_ARGUMENT;
     }
-    *steps = plotting_steps_of(options->values);
+    *steps = plotting_steps(options->values);
     return TESSADOX_OK;
 }
 
@@ -180,11 +150,24 @@ int tessadox_draw(const void* checksum, std::size_t length, const tessadox_optio
         checksum == nullptr ? std::string_view{}
                             : std::string_view(static_cast<const char*>(checksum), length);
     try {
-        *picture = draw_picture(characters, options->values, progress, context);
+        const option_values resolved = resolved_for(options->values, characters);
+        const settings run = settings_of(resolved);
+        const std::vector<affine_map> maps = build_maps(digit_groups_of(characters, run.map_count));
+        // The generator keeps the seconds modulo 2^32.
+        random_stream draws(static_cast<unsigned>(resolved.value[TESSADOX_SEED]));
+        rendering rendered =
+            render(run, maps, draws, thread_plan{run.threads}, {progress, context});
+        switch (rendered.status) {
+        case render_status::stopped:
+            return TESSADOX_E_STOPPED;
+        case render_status::out_of_memory:
+            return TESSADOX_E_NO_MEMORY;
+        case render_status::done:
+            break;
+        }
+        *picture = new tessadox_picture{std::move(rendered.drawn), resolved};
     } catch (const std::bad_alloc&) {
         return TESSADOX_E_NO_MEMORY;
-    } catch (const draw_stopped&) {
-        return TESSADOX_E_STOPPED;
     }
     return TESSADOX_OK;
 }
@@ -204,7 +187,7 @@ int tessadox_picture_option(const tessadox_picture* picture, int option, long lo
     if (rule_of(option) == nullptr) {
         return TESSADOX_E_UNKNOWN_OPTION;
     }
-    *value = picture->options[option];
+    *value = picture->options.value[option];
     return TESSADOX_OK;
 }
 

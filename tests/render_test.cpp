@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "fingerprint.hpp"
-#include "plotting.hpp"
+#include "engine_cases.hpp"
+#include "options_table.hpp"
 #include "random_stream.hpp"
 #include "render.hpp"
 #include "scripted_draws.hpp"
+#include "step.hpp"
 #include "step_by_step.hpp"
 
 namespace {
@@ -22,20 +23,12 @@ affine_map constant_map(double x, double y) {
     return affine_map{0, 0, 0, 0, x, y};
 }
 
-settings run_of(int resolution, int intensity = 30, int color_mode = color_mixed,
-                int background = 0) {
-    settings run;
-    run.resolution = resolution;
-    run.intensity = intensity;
-    run.color_mode = color_mode;
-    run.background = background;
-    return run;
-}
-
-// Renders with the map count taken from the maps.
-picture render_maps(settings run, const std::vector<affine_map>& maps, random_stream& draws) {
-    run.map_count = static_cast<int>(maps.size());
-    return render(run, maps, draws);
+// Renders the maps with the settings of these options.
+picture render_maps(const std::vector<affine_map>& maps, random_stream& draws, int resolution,
+                    int intensity = 30, int color_mode = color_mixed, int background = 0) {
+    const settings run =
+        run_of(static_cast<int>(maps.size()), resolution, intensity, color_mode, background);
+    return render(run, maps, draws).drawn;
 }
 
 constexpr unsigned seed = 1700000000;
@@ -78,7 +71,7 @@ TEST(Framing, BoxesTheOriginAndTheRecordedPoints) {
 }
 
 TEST(Framing, SkipsTheFirstMeasuringStepAndKeepsTheLast) {
-    // resolution 1: settle on steps 0-49, record steps 51-59
+    // resolution 1: unframed steps 0-49, framed steps 51-59
     const std::vector<affine_map> maps{constant_map(0.4, 0.2), constant_map(5.0, 5.0)};
     scripted_draws far_at_50;
     far_at_50.then_repeat(1, 51); // steps 0-50 go far away
@@ -111,24 +104,23 @@ bool only_background(const picture& drawn, int value) {
 }
 
 TEST(Render, UnframeableAttractorsShowOnlyTheBackground) {
-    const settings run = run_of(50, 30, color_mixed, 40);
     random_stream draws(seed);
     // every map linear: the box is the origin alone
     const std::vector<affine_map> linear{affine_map{0.5, 0.1, 0.2, 0.5, 0, 0},
                                          affine_map{0.3, 0, 0, 0.3, 0, 0}};
-    EXPECT_TRUE(only_background(render_maps(run, linear, draws), 40));
+    EXPECT_TRUE(only_background(render_maps(linear, draws, 50, 30, color_mixed, 40), 40));
     // x runs off to infinity
     const std::vector<affine_map> escaping(2, affine_map{1e200, 0, 0, 1, 1, 0});
-    EXPECT_TRUE(only_background(render_maps(run, escaping, draws), 40));
+    EXPECT_TRUE(only_background(render_maps(escaping, draws, 50, 30, color_mixed, 40), 40));
 }
 
-TEST(Render, NoPictureTakesNoStep) {
+// A picture without pixels is never asked for: the options refuse it, and
+// the draw keeps its resolution.
+TEST(Render, NoPictureWithoutPixelsIsAskedFor) {
     for (int r : {0, -1, -2147483647 - 1}) {
-        random_stream draws(seed);
-        const picture drawn = render_maps(run_of(r), {constant_map(0.4, 0.0)}, draws);
-        EXPECT_TRUE(drew_exactly(draws, 0)) << r;
-        EXPECT_EQ(drawn.resolution, r);
-        EXPECT_TRUE(drawn.image.empty()) << r;
+        option_values options = default_option_values();
+        EXPECT_EQ(set_option(&options, TESSADOX_RESOLUTION, r), TESSADOX_E_RANGE) << r;
+        EXPECT_EQ(settings_of(resolved_for(options, "")).resolution, 300) << r;
     }
 }
 
@@ -145,8 +137,8 @@ class PlotCount : public testing::TestWithParam<count_case> {};
 TEST_P(PlotCount, WarmUpThenEveryLaterStepIsPlotted) {
     const count_case& c = GetParam();
     random_stream draws(seed);
-    const picture drawn = render_maps(run_of(c.resolution, c.intensity, c.color_mode, 256),
-                                      {constant_map(0.4, 0.0)}, draws);
+    const picture drawn =
+        render_maps({constant_map(0.4, 0.0)}, draws, c.resolution, c.intensity, c.color_mode, 256);
     EXPECT_TRUE(drew_exactly(draws, c.draws));
     if (c.plots_mod_256 < 0) {
         return; // the mixed colouring's red depends on which draws were even
@@ -171,8 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, PlotCount,
 TEST(Render, XSelectsTheRow) {
     random_stream draws(seed);
     // frame: x from 0 to 0.4, y only 0
-    const picture drawn =
-        render_maps(run_of(100, 30, color_areas), {constant_map(0.4, 0.0)}, draws);
+    const picture drawn = render_maps({constant_map(0.4, 0.0)}, draws, 100, 30, color_areas);
     EXPECT_NE(drawn.image[3 * (97 * 100 + 50)], 0);
     EXPECT_EQ(drawn.image[3 * (50 * 100 + 97)], 0);
 }
@@ -330,7 +321,7 @@ TEST(PixelOf, DrawsExactlyTheValuesFromMinusOneToR) {
         }
     }
     int row = -7, column = -7;
-    EXPECT_TRUE(pixel_of(299.5, 0.5, 300, &row, &column));
+    EXPECT_TRUE(pixel_of_scaled(double2{299.5, 0.5}, 300, &row, &column));
     EXPECT_EQ(row, 299);
     EXPECT_EQ(column, 0);
 }
@@ -377,7 +368,7 @@ TEST(CountPlot, AddsTheColourToTheFirstThreeBytesOnly) {
 
 void expect_same_drawing(const settings& run, const std::vector<affine_map>& maps, unsigned seed) {
     random_stream fast_draws(seed), step_draws(seed);
-    const picture fast = render(run, maps, fast_draws);
+    const picture fast = render(run, maps, fast_draws).drawn;
     const picture step_by_step = render_step_by_step(run, maps, step_draws);
     EXPECT_EQ(fast_draws(), step_draws()) << "the two made different numbers of draws";
     ASSERT_EQ(fast.image.size(), step_by_step.image.size());
@@ -394,21 +385,13 @@ struct fast_case {
     int map_count, resolution, intensity, background, color_mode;
 };
 
-std::vector<affine_map> maps_of(const char* checksum, int count) {
-    std::vector<digit_group> groups;
-    for (int i = 0; i < count; ++i) {
-        groups.push_back(decode_group(reinterpret_cast<const unsigned char*>(checksum) + 8 * i));
-    }
-    return build_maps(groups);
-}
-
 class FastLoop : public testing::TestWithParam<fast_case> {};
 
 TEST_P(FastLoop, DrawsWhatTheStepsDraw) {
     const fast_case& c = GetParam();
-    settings run = run_of(c.resolution, c.intensity, c.color_mode, c.background);
-    run.map_count = c.map_count;
-    expect_same_drawing(run, maps_of(c.checksum, c.map_count), 1700000000);
+    const settings run = run_of(c.map_count, c.resolution, c.intensity, c.color_mode, c.background);
+    const std::string_view characters(c.checksum, static_cast<std::size_t>(8 * c.map_count));
+    expect_same_drawing(run, maps_of(characters), 1700000000);
 }
 
 const char md5[] = "d41d8cd98f00b204e9800998ecf8427e";

@@ -1,12 +1,12 @@
 // The plotting pass shared among threads: the same bytes and the same draws
 // as one thread, for every colouring, map count, size and background, and
-// for maps whose points never meet, where every chunk must be played again.
+// for maps whose points never meet, where every part must be played again.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "fingerprint.hpp"
+#include "engine_cases.hpp"
 #include "random_stream.hpp"
 #include "render.hpp"
 #include "step_by_step.hpp"
@@ -23,35 +23,22 @@ void PrintTo(const threads_case& c, std::ostream* os) {
         << " I " << c.intensity << " B " << c.background << " colouring " << c.color_mode;
 }
 
-std::vector<affine_map> maps_of(const std::string& checksum) {
-    std::vector<digit_group> groups;
-    for (std::size_t at = 0; at + 8 <= checksum.size(); at += 8) {
-        groups.push_back(decode_group(reinterpret_cast<const unsigned char*>(&checksum[at])));
-    }
-    return build_maps(groups);
-}
-
-settings run_of(const threads_case& c) {
-    settings run;
-    run.resolution = c.resolution;
-    run.intensity = c.intensity;
-    run.background = c.background;
-    run.color_mode = c.color_mode;
-    run.map_count = static_cast<int>(c.checksum.size() / 8);
-    return run;
+settings run_for(const threads_case& c) {
+    return run_of(static_cast<int>(c.checksum.size() / 8), c.resolution, c.intensity, c.color_mode,
+                  c.background);
 }
 
 struct drawn {
     picture image;
     random_stream after;
-    int replayed;
+    std::int64_t steps_played; // those played again counted again
 };
 
 drawn draw(const settings& run, const std::vector<affine_map>& maps, thread_plan plan) {
     random_stream draws(1700000000);
-    int replayed = -1;
-    picture image = render(run, maps, draws, plan, {}, &replayed);
-    return drawn{image, draws, replayed};
+    rendering rendered = render(run, maps, draws, plan);
+    EXPECT_EQ(rendered.status, render_status::done);
+    return drawn{std::move(rendered.drawn), draws, rendered.steps_played};
 }
 
 void expect_same(const drawn& one, drawn many, const std::string& what) {
@@ -65,7 +52,7 @@ class Threads : public testing::TestWithParam<threads_case> {};
 
 TEST_P(Threads, DrawTheSamePictureAsOne) {
     const threads_case& c = GetParam();
-    const settings run = run_of(c);
+    const settings run = run_for(c);
     const std::vector<affine_map> maps = maps_of(c.checksum);
     const drawn one = draw(run, maps, thread_plan{1, 512});
     for (int threads : {2, 3, 8}) {
@@ -73,11 +60,13 @@ TEST_P(Threads, DrawTheSamePictureAsOne) {
                     std::to_string(threads) + " threads");
     }
     // With no lead-in every guess starts from the starting position, which
-    // only the first chunk truly has: each other chunk is played again.
-    const drawn unguessed = draw(run, maps, thread_plan{3, 0});
+    // only the first thread's part truly has: each other part is played
+    // again, all but the first third of the steps. (One part per thread, so
+    // that only the threads' parts are guessed.)
+    const drawn unguessed = draw(run, maps, thread_plan{3, 0, 1});
     expect_same(one, unguessed, "3 threads without a lead-in");
-    if (c.resolution >= 1 && c.intensity * c.resolution * c.resolution >= 3) {
-        EXPECT_EQ(unguessed.replayed, 2);
+    if (c.intensity * c.resolution * c.resolution >= 3) {
+        EXPECT_EQ(unguessed.steps_played, run.steps + run.steps - run.steps / 3);
     }
 }
 
@@ -113,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         threads_case{md5, 2, 0, 0, color_mixed}, threads_case{md5, 3, 1, 0, color_gray},
         // the largest, with one step and no step per pixel
         threads_case{sha256, 1000, 1, 0, color_mixed}, threads_case{md5, 1000, 0, 255, color_areas},
-        // points that run away: every guess is off, every chunk is played again
+        // points that run away: every guess is off, every part is played again
         threads_case{escaping, 50, 30, 0, color_mixed},
         threads_case{escaping, 50, 30, 0, color_gray},
         threads_case{escaping + md5.substr(0, 8), 50, 30, 100, color_areas}));
@@ -121,13 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Maps that send every point to the origin: every guess meets the truth at
 // once, and the frame, a box of no size, draws nothing.
 TEST(ThreadsOfOtherMaps, ConstantMapsAndEscapesAgree) {
-    settings run;
-    run.resolution = 30;
-    run.map_count = 2;
+    const settings run = run_of(2, 30);
     const std::vector<affine_map> to_origin(2, affine_map{0, 0, 0, 0, 0, 0});
     const drawn one = draw(run, to_origin, thread_plan{1, 512});
     expect_same(one, draw(run, to_origin, thread_plan{8, 512}), "8 threads, all to the origin");
-    EXPECT_EQ(draw(run, to_origin, thread_plan{8, 512}).replayed, 0);
+    EXPECT_EQ(draw(run, to_origin, thread_plan{8, 512}).steps_played, run.steps)
+        << "no part played again";
 
     const std::vector<affine_map> growing(2, affine_map{2, 0, 0, 2, 0.1, 0.1});
     const drawn grown = draw(run, growing, thread_plan{1, 512});
@@ -139,7 +127,7 @@ TEST(ThreadsOfOtherMaps, ConstantMapsAndEscapesAgree) {
 TEST(ThreadsOfOtherMaps, AgreeWithTheStepFunctions) {
     for (const threads_case& c : {threads_case{sha256, 40, 30, 0, color_mixed},
                                   threads_case{escaping, 40, 30, 200, color_areas}}) {
-        const settings run = run_of(c);
+        const settings run = run_for(c);
         const std::vector<affine_map> maps = maps_of(c.checksum);
         random_stream draws(1700000000);
         const picture reference = render_step_by_step(run, maps, draws);
@@ -150,11 +138,13 @@ TEST(ThreadsOfOtherMaps, AgreeWithTheStepFunctions) {
     }
 }
 
-TEST(PlanThreads, AskedForOrByTheMachineForLongRunsOnly) {
-    EXPECT_EQ(plan_threads(3, 10).threads, 3);
-    EXPECT_EQ(plan_threads(1, 100'000'000).threads, 1);
-    EXPECT_EQ(plan_threads(0, 1000).threads, 1);
-    EXPECT_GE(plan_threads(0, 100'000'000).threads, 1);
+TEST(ThreadsFor, AskedForOrByTheMachineForLongRunsOnly) {
+    EXPECT_EQ(threads_for(3, 10), 3);
+    EXPECT_EQ(threads_for(1, 100'000'000), 1);
+    EXPECT_EQ(threads_for(0, 1000), 1);
+    EXPECT_EQ(threads_for(0, 1'999'999), 1);
+    EXPECT_GE(threads_for(0, 2'000'000), 1);
+    EXPECT_GE(threads_for(0, 100'000'000), 1);
 }
 
 } // namespace

@@ -183,9 +183,11 @@ TESSADOX_API int tessadox_checksum_advice(const void* text, size_t length, int c
                                           int checksum_length, int* digits, int* fitting_length);
 
 /* Told how far a draw is: steps done of the plotting steps in all. Called
- * on the thread that draws, at least every 2^20 steps of the plotting pass.
- * Answering non-zero stops the draw: every thread of it stops within 2^20
- * more steps, and the draw answers TESSADOX_E_STOPPED with no picture. */
+ * on the thread that draws, at least every 2^20 steps of the plotting pass
+ * counted over all of its threads, whatever their number: a thread waits
+ * rather than run further ahead of the last call. Answering non-zero stops
+ * the draw: its threads stop before they have played 2^20 more steps
+ * together, and the draw answers TESSADOX_E_STOPPED with no picture. */
 typedef int (*tessadox_progress_fn)(long long steps_done, long long steps, void* context);
 
 /* Draws the picture of `checksum`: bytes, as the command reads them on

@@ -1,6 +1,8 @@
-#include "plotting.hpp"
+#include "step.hpp"
 
-#include "chain_loop.hpp"
+bool is_power_of_two(int count) {
+    return count > 0 && (count & (count - 1)) == 0;
+}
 
 plotting_setup plotting_setup_for(const settings& run, const std::vector<affine_map>& maps,
                                   const frame& framed) {
@@ -23,25 +25,26 @@ plotting_setup plotting_setup_for(const settings& run, const std::vector<affine_
     const warm_up warming = warm_up_of(run.resolution);
     setup.warm_up_steps = warming.steps;
     setup.first_plotted_step = warming.first_plotted_step;
-    setup.steps = plotting_steps(run);
+    setup.steps = run.steps;
     return setup;
 }
 
 namespace {
 
-// The number of chains that each colouring plays fastest on one core,
-// gray, mixed, areas (measured: docs/performance.md).
-constexpr int fastest_chains[3] = {4, 4, 4};
+// The number of parts side by side that each colouring plays fastest on one
+// core, gray, mixed, areas (measured: docs/performance.md).
+constexpr int fastest_side_by_side[3] = {4, 4, 4};
 
 template <int mode, bool power_of_two_maps, bool saturates>
 constexpr step_players players_of = {play_steps<mode, power_of_two_maps, saturates, true>,
                                      play_steps<mode, false, false, false>,
                                      {nullptr, nullptr,
-                                      play_chains<mode, power_of_two_maps, saturates, 2>,
-                                      play_chains<mode, power_of_two_maps, saturates, 3>,
-                                      play_chains<mode, power_of_two_maps, saturates, 4>},
-                                     fastest_chains[mode]};
-static_assert(max_chains == 4, "a loop for every number of chains up to max_chains");
+                                      play_side_by_side<mode, power_of_two_maps, saturates, 2>,
+                                      play_side_by_side<mode, power_of_two_maps, saturates, 3>,
+                                      play_side_by_side<mode, power_of_two_maps, saturates, 4>},
+                                     fastest_side_by_side[mode],
+                                     saturates};
+static_assert(max_side_by_side == 4, "a loop for every number of parts up to max_side_by_side");
 
 template <int mode>
 constexpr step_players players_in_colouring[2][2] = {
@@ -50,7 +53,8 @@ constexpr step_players players_in_colouring[2][2] = {
 
 } // namespace
 
-step_players step_players_for(int mode, bool power_of_two_maps, bool saturates) {
+step_players step_players_for(int mode, int map_count, bool saturates) {
+    const bool power_of_two_maps = is_power_of_two(map_count);
     switch (mode) {
     case color_gray:
         return players_in_colouring<color_gray>[power_of_two_maps][saturates];
@@ -59,18 +63,4 @@ step_players step_players_for(int mode, bool power_of_two_maps, bool saturates) 
     default:
         return players_in_colouring<color_areas>[power_of_two_maps][saturates];
     }
-}
-
-bool pixel_of(double row_scaled, double column_scaled, int size, int* row, int* column) {
-    return pixel_of_scaled(double2{row_scaled, column_scaled}, size, row, column);
-}
-
-std::int64_t plotting_steps(const settings& run) {
-    // A picture without pixels takes no step; a picture has at most 1000
-    // pixels a side, so the products stay far inside 64 bits.
-    if (run.resolution < 1) {
-        return 0;
-    }
-    const std::int64_t all = std::int64_t{run.intensity} * run.resolution * run.resolution;
-    return std::max(warm_up_of(run.resolution).steps, all);
 }

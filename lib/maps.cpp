@@ -1,4 +1,4 @@
-#include "fingerprint.hpp"
+#include "maps.hpp"
 
 int hex_nibble(unsigned char byte) {
     if (byte >= '0' && byte <= '9') {
@@ -13,9 +13,9 @@ int hex_nibble(unsigned char byte) {
     return 0;
 }
 
-digit_group decode_group(const unsigned char characters[8]) {
+digit_group decode_group(const unsigned char characters[map_characters]) {
     std::uint32_t h = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < map_characters; ++i) {
         h = h << 4 | static_cast<std::uint32_t>(hex_nibble(characters[i]));
     }
     return digit_group{
@@ -28,8 +28,8 @@ digit_group decode_group(const unsigned char characters[8]) {
 std::vector<digit_group> digit_groups_of(std::string_view characters, int map_count) {
     std::vector<digit_group> digit_groups;
     for (int i = 0; i < map_count; ++i) {
-        unsigned char group[8] = {};
-        const std::size_t first = 8 * static_cast<std::size_t>(i);
+        unsigned char group[map_characters] = {};
+        const std::size_t first = map_characters * static_cast<std::size_t>(i);
         if (first < characters.size()) {
             characters.copy(reinterpret_cast<char*>(group), sizeof group, first);
         }
@@ -38,14 +38,14 @@ std::vector<digit_group> digit_groups_of(std::string_view characters, int map_co
     return digit_groups;
 }
 
-void set_map(affine_map* map, double scale_x, double scale_y, double shear_y, double shear_x,
-             double shift_x, double shift_y) {
-    map->a = (shear_y * shear_x + 1) * scale_x;
-    map->b = shear_x * scale_x;
-    map->c = scale_y * shear_y;
-    map->d = scale_y;
-    map->e = shift_x;
-    map->f = shift_y;
+affine_map map_of(double scale_x, double scale_y, double shear_y, double shear_x, double shift_x,
+                  double shift_y) {
+    return affine_map{(shear_y * shear_x + 1) * scale_x,
+                      shear_x * scale_x,
+                      scale_y * shear_y,
+                      scale_y,
+                      shift_x,
+                      shift_y};
 }
 
 // The product with 0.3 first, then the exact division, then the sum: another
@@ -55,11 +55,10 @@ static double scale_of(int digit) {
 }
 
 std::vector<affine_map> build_maps(const std::vector<digit_group>& digit_groups) {
-    std::vector<affine_map> maps(digit_groups.size());
-    for (std::size_t i = 0; i < digit_groups.size(); ++i) {
-        const digit_group& g = digit_groups[i];
-        set_map(&maps[i], scale_of(g.d0), scale_of(g.d1), g.d2 / 32.0 - 1, g.d3 / 32.0 - 1,
-                g.d4 / 32.0 - 0.25, g.d5 / 32.0 - 0.25);
+    std::vector<affine_map> maps;
+    for (const digit_group& g : digit_groups) {
+        maps.push_back(map_of(scale_of(g.d0), scale_of(g.d1), g.d2 / 32.0 - 1, g.d3 / 32.0 - 1,
+                              g.d4 / 32.0 - 0.25, g.d5 / 32.0 - 0.25));
     }
     return maps;
 }

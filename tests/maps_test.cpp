@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "fingerprint.hpp"
+#include "engine_cases.hpp"
+#include "maps.hpp"
 #include "scripted_draws.hpp"
 #include "standard_input.hpp"
+#include "step.hpp"
 
 namespace {
 
@@ -164,11 +166,11 @@ class RandomStep : public testing::Test {
             all_maps.push_back(affine_map{0, 0, 0, 0, double(k), double(-k)});
         }
     }
-    std::vector<affine_map> maps_of(int count) const {
+    std::vector<affine_map> first_maps(int count) const {
         return std::vector<affine_map>(all_maps.begin(), all_maps.begin() + count);
     }
     void step(int color_mode, int map_count) {
-        apply_random_map(maps_of(map_count), color_mode, draws, &current_color, &x, &y, x, y);
+        random_step(first_maps(map_count), color_mode, draws, &current_color, &x, &y);
     }
     std::vector<affine_map> all_maps;
     scripted_draws draws;
@@ -222,7 +224,7 @@ TEST_F(RandomStep, GrayNeverColours) {
 
 TEST_F(RandomStep, PlainStepDrawsOnceAndNeverColours) {
     draws.then({5, 0});
-    apply_random_map_plain(maps_of(4), draws, &x, &y, x, y);
+    apply_random_map_plain(first_maps(4), draws, &x, &y, x, y);
     EXPECT_EQ(draws.calls, 1);
     EXPECT_EQ(x, 1);
     EXPECT_EQ(current_color, 0);
