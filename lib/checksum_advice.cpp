@@ -35,8 +35,9 @@ advice advice_on(std::string_view text, bool complete, int checksum_length, std:
     if (text.empty()) {
         return {TESSADOX_CHECKSUM_EMPTY, 0};
     }
-    const int read_length = checksum_length == 0 ? own_checksum_length(text)
-                                                 : checksum_length / map_characters * map_characters;
+    const int read_length = checksum_length == 0
+                                ? own_checksum_length(text)
+                                : checksum_length / map_characters * map_characters;
     // The checksum's end is known where a blank follows it or the input
     // ends with it; a longer one may still come otherwise.
     const bool ended = digits < text.size() ? is_blank(text[digits]) : complete;
