@@ -291,6 +291,19 @@ REFUSALS = [
 ]
 
 
+def test_own_length_by_default(server):
+    # A SHA-256 checksum in a URL draws what `tessadox -l 64` draws, as the
+    # Python and npm packages do by default: every client reads the
+    # checksum's own length unless told otherwise.
+    checksum = hashlib.sha256(b"tessadox").hexdigest()
+    status, _, body = get(server.base + f"/v1/{checksum}.png?seed=1700000000&resolution=64")
+    expect(status == 200 and body == command_png(checksum + "  -\n", 1700000000,
+                                                 ["-l", "64", "-r", "64"]),
+           "a SHA-256 checksum drew other bytes than tessadox -l 64")
+    expect(body != command_png(checksum + "  -\n", 1700000000, ["-r", "64"]),
+           "the command's own 32 characters drew the same picture as 64")
+
+
 def test_refusals(server):
     for method, path, status, words in REFUSALS:
         got, headers, body = get(server.base + path, "-X", method)
@@ -406,6 +419,7 @@ def test_http():
         test_vectors(server)
         test_picture_headers(server)
         test_equivalent_urls(server)
+        test_own_length_by_default(server)
         test_refusals(server)
         test_pages(server)
         test_flags(server)
