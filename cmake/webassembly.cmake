@@ -47,3 +47,14 @@ target_link_options(tessadox_module PRIVATE ${wasm_code_flags}
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=create_tessadox_module
   -sENVIRONMENT=web,worker -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0
   -sWASM_BIGINT=1 -sEXPORTED_FUNCTIONS=${exported} -sEXPORTED_RUNTIME_METHODS=UTF8ToString)
+
+# The checks of the step's WebAssembly code against the portable code
+# (web/wasm/step_test.cpp), a program for Node that scripts/test-web runs
+# (its wasm inside the script: Node 20 cannot fetch a file beside it).
+add_executable(wasm_step_test web/wasm/step_test.cpp)
+target_compile_options(wasm_step_test PRIVATE ${wasm_code_flags}
+  "SHELL:-include ${PROJECT_SOURCE_DIR}/web/wasm/compat.hpp")
+target_include_directories(wasm_step_test PRIVATE include ${generated_include} lib)
+set_target_properties(wasm_step_test PROPERTIES SUFFIX .js)
+target_link_options(wasm_step_test PRIVATE ${wasm_code_flags} -sENVIRONMENT=node -sEXIT_RUNTIME=1
+  -sSINGLE_FILE=1)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,8 @@
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "maps.hpp"
@@ -169,9 +172,12 @@ template <bool saturates> inline void count_plot_bytewise(std::uint8_t* pixel, s
     }
 }
 
-// Adds a point to its pixel's three counts. On x86-64 one byte-wise add
-// of four bytes, read and written at once (little-endian, like the mask;
-// the fourth byte gets 0 and stays as it was); elsewhere byte by byte.
+// Adds a point to its pixel's three counts. On x86-64 and in WebAssembly
+// with its vector instructions one byte-wise add of four bytes, read and
+// written at once (little-endian, like the mask; the fourth byte gets 0 and
+// stays as it was); elsewhere byte by byte. In WebAssembly the byte-wise
+// code is three loads, adds, compares, selects and stores that V8 compiles
+// one by one, on every step of the plotting loop.
 template <bool saturates> inline void count_plot(std::uint8_t* pixel, std::uint32_t mask) {
 #if defined(__x86_64__)
     std::uint32_t counts;
@@ -181,6 +187,10 @@ template <bool saturates> inline void count_plot(std::uint8_t* pixel, std::uint3
     counts = static_cast<std::uint32_t>(
         _mm_cvtsi128_si32(saturates ? _mm_adds_epu8(a, b) : _mm_add_epi8(a, b)));
     std::memcpy(pixel, &counts, sizeof counts);
+#elif defined(__wasm_simd128__)
+    const v128_t a = wasm_v128_load32_zero(pixel);
+    const v128_t b = wasm_u32x4_splat(mask);
+    wasm_v128_store32_lane(pixel, saturates ? wasm_u8x16_add_sat(a, b) : wasm_i8x16_add(a, b), 0);
 #else
     count_plot_bytewise<saturates>(pixel, mask);
 #endif
@@ -257,7 +267,13 @@ inline bool pixel_of_scaled_by_comparison(double2 scaled, int size, int* row, in
 // The same answer as pixel_of_scaled_by_comparison. On x86-64 both indices
 // are truncated by one instruction first: cvttpd2dq answers INT_MIN for NaN,
 // infinities and values beyond the int range, so one unsigned test per
-// index covers every case.
+// index covers every case. WebAssembly's truncation answers 0 for NaN, so
+// there the four comparisons stay, made on both lanes at once and joined
+// into one branch instead of four; then one instruction truncates both
+// lanes. Left to itself, clang 14 splits that truncation into two scalar
+// ones, which V8 compiles to a rounding, a conversion there and back and a
+// branch each, in the plotting loop's every step: the empty asm statement
+// keeps the vector whole.
 inline bool pixel_of_scaled(double2 scaled, int size, int* row, int* column) {
 #if defined(__x86_64__)
     const std::uint64_t both =
@@ -266,6 +282,18 @@ inline bool pixel_of_scaled(double2 scaled, int size, int* row, int* column) {
     *column = static_cast<int>(both >> 32);
     return static_cast<unsigned>(*row) < static_cast<unsigned>(size) &&
            static_cast<unsigned>(*column) < static_cast<unsigned>(size);
+#elif defined(__wasm_simd128__)
+    const v128_t lanes = std::bit_cast<v128_t>(scaled);
+    const v128_t inside = wasm_v128_and(wasm_f64x2_gt(lanes, wasm_f64x2_splat(-1.0)),
+                                        wasm_f64x2_lt(lanes, wasm_f64x2_splat(size)));
+    if (wasm_i64x2_bitmask(inside) != 3) {
+        return false;
+    }
+    v128_t indices = wasm_i32x4_trunc_sat_f64x2_zero(lanes);
+    __asm__("" : "+r"(indices));
+    *row = wasm_i32x4_extract_lane(indices, 0);
+    *column = wasm_i32x4_extract_lane(indices, 1);
+    return true;
 #else
     return pixel_of_scaled_by_comparison(scaled, size, row, column);
 #endif
