@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "standard_output.hpp"
 
@@ -111,21 +110,30 @@ static const value_option* find_value_option(char letter) {
     return nullptr;
 }
 
-// What the arguments have said so far: the options, and for each value
-// option the value it was last given with what setting it answered, by
-// option number, for every option that the library has.
+// What the arguments have said so far: the options, and for the two
+// options whose replaced values the command tells of, the value each was
+// last given with what setting it answered. Plain fields, nothing
+// allocated: -h and -v end the run from within the reading.
+struct told_value {
+    long long given = 0;
+    int answer = TESSADOX_OK;
+};
+
 struct reading {
     tessadox_options* options;
-    std::vector<long long> given;
-    std::vector<int> answer;
+    told_value resolution, checksum_length;
 };
 
 static void set_value(reading* read, int option, int value) {
     // The library takes a checksum length of 0 for the checksum's own; the
     // command has no such length, and 0 is too short like any below 8.
     const long long setting = option == TESSADOX_CHECKSUM_LENGTH && value == 0 ? -1 : value;
-    read->given[option] = value;
-    read->answer[option] = tessadox_options_set(read->options, option, setting);
+    const told_value told{value, tessadox_options_set(read->options, option, setting)};
+    if (option == TESSADOX_RESOLUTION) {
+        read->resolution = told;
+    } else if (option == TESSADOX_CHECKSUM_LENGTH) {
+        read->checksum_length = told;
+    }
 }
 
 // Reads the value at `text` into the option; false when it cannot be read.
@@ -185,25 +193,24 @@ static void apply_argument(int argc, char** argv, int* i, reading* read) {
 // A notice for each value that the library replaced, with the value given.
 static void tell_replaced(const reading& read) {
     long long stored = 0;
-    if (read.answer[TESSADOX_RESOLUTION] == TESSADOX_CLAMPED) {
+    if (read.resolution.answer == TESSADOX_CLAMPED) {
         tessadox_options_get(read.options, TESSADOX_RESOLUTION, &stored);
         std::fprintf(stderr, "%lld is too high a resolution.  Assuming %lld.\n",
-                     read.given[TESSADOX_RESOLUTION], stored);
+                     read.resolution.given, stored);
     }
-    if (read.answer[TESSADOX_CHECKSUM_LENGTH] == TESSADOX_CLAMPED) {
+    if (read.checksum_length.answer == TESSADOX_CLAMPED) {
         tessadox_options_get(read.options, TESSADOX_CHECKSUM_LENGTH, &stored);
-        const long long given = read.given[TESSADOX_CHECKSUM_LENGTH];
+        const long long given = read.checksum_length.given;
         std::fprintf(stderr, "%lld checksumlength is %s.  Assuming %lld.\n", given,
                      given > stored ? "too big" : "too small", stored);
     }
 }
 
 int parse_options(int argc, char** argv, tessadox_options* options) {
-    const std::size_t slots = static_cast<std::size_t>(tessadox_option_count()) + 1;
-    reading read{options, std::vector<long long>(slots), std::vector<int>(slots)};
+    reading read{options, {}, {}};
     for (int i = 1; i < argc; ++i) {
         apply_argument(argc, argv, &i, &read);
     }
     tell_replaced(read);
-    return read.answer[TESSADOX_RESOLUTION] == TESSADOX_E_RANGE ? TESSADOX_E_RANGE : TESSADOX_OK;
+    return read.resolution.answer == TESSADOX_E_RANGE ? TESSADOX_E_RANGE : TESSADOX_OK;
 }
