@@ -304,6 +304,28 @@ def test_own_length_by_default(server):
            "the command's own 32 characters drew the same picture as 64")
 
 
+def test_readme_example():
+    # The README's first server example, as written, from a folder whose
+    # build/ is this build, before anything is installed; only its port
+    # is one that is free here.
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")) as text:
+        section = text.read().split("## Serve pictures by URL", 1)[1]
+    lines = section.split("```sh\n", 1)[1].split("```", 1)[0]
+    expect("build/server/tessadox-server" in lines and "| cmp - garden.png" in lines,
+           "the README's server example is not the one this test knows")
+    lines = lines.replace("127.0.0.1:8080", f"127.0.0.1:{free_port()}")
+    with tempfile.TemporaryDirectory() as folder:
+        os.symlink(os.path.dirname(os.path.dirname(os.path.abspath(server_binary))),
+                   os.path.join(folder, "build"))
+        # The server it starts in the background ends with the script,
+        # however the script ends.
+        run = subprocess.run(["bash", "-euo", "pipefail", "-c",
+                              "trap 'kill $! 2>/dev/null' EXIT\n" + lines],
+                             cwd=folder, capture_output=True, text=True)
+    expect(run.returncode == 0, f"the README's server example: status {run.returncode} "
+                                f"{run.stderr[-500:]}")
+
+
 def test_refusals(server):
     for method, path, status, words in REFUSALS:
         got, headers, body = get(server.base + path, "-X", method)
@@ -431,6 +453,7 @@ def test_http():
     finally:
         server.stop()
     test_budget()
+    test_readme_example()
 
 
 SLOW_CHECKSUM = "9e107d9d372bb6826bd81d3542a419d6"
